@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 
 #include "tern/sqlite/SQLite.h"
@@ -23,6 +24,10 @@ struct EarlyStop {
     std::function<void(SQLiteStatement&)> readSomeRows;
     bool leavesReadOpen = false;
 };
+
+void PrintTo(const EarlyStop& stop, std::ostream* out) {
+    *out << stop.name;
+}
 
 class SQLiteEarlyStopTest : public testing::TestWithParam<EarlyStop> {
   protected:
