@@ -49,13 +49,21 @@ std::string Change::description() const {
     if (!vectorClock_.empty()) {
         text += vectorClock_.description();
     }
-    text += ":" + std::to_string(physicalTime_) + ":" + localDataID_ + ":" + globalDataID_ + ":";
+    text += ':';
+    text += std::to_string(physicalTime_);
+    text += ':';
+    text += localDataID_;
+    text += ':';
+    text += globalDataID_;
+    text += ':';
     if (isTombstone_) {
         text += "TS";
     }
     text += ":";
     if (serializedData_) {
-        text += "(" + std::to_string(serializedData_->length()) + " bytes)";
+        text += '(';
+        text += std::to_string(serializedData_->length());
+        text += " bytes)";
     }
     return text;
 }

@@ -96,9 +96,13 @@ std::string Update::description() const {
     if (!creatorTime_.isEmpty()) {
         text += creatorTime_.description();
     }
-    text += ":" + std::to_string(physicalTime_) + ":";
+    text += ':';
+    text += std::to_string(physicalTime_);
+    text += ':';
     if (serializedData_) {
-        text += "(" + std::to_string(serializedData_->length()) + " bytes)";
+        text += '(';
+        text += std::to_string(serializedData_->length());
+        text += " bytes)";
     }
     return text;
 }
