@@ -12,6 +12,7 @@ namespace Tern::Async {
 struct Task::RunRecord {
     Completion handler;
     bool finished = false;
+    bool endedByException = false;
     bool inContinuation = false;
     bool disposeRequested = false;
 };
@@ -42,6 +43,7 @@ void Task::run(Completion handler) {
     } catch (...) {
         ErrorPtr error = errorFromCurrentException();
         if (!record->finished) {
+            record->endedByException = true;
             finish(record, std::move(error));
         } else {
             std::fprintf(stderr, "Exception after a task had finished: %s\n",
@@ -53,6 +55,11 @@ void Task::run(Completion handler) {
 // `record` is taken by value: it must outlive the handler, which may destroy the task and with it
 // the continuation that holds the other references.
 void Task::finish(std::shared_ptr<RunRecord> record, ErrorPtr error) {
+    if (record->finished && record->endedByException) {
+        // The run already ended with the exception; the task may even be gone.
+        std::fprintf(stderr, "A task completed after its work had thrown; ignoring the result\n");
+        return;
+    }
     TERN_ASSERT(!record->finished && "A task must call its continuation exactly once",
                 "Async/Task");
     record->finished = true;

@@ -8,7 +8,8 @@
 // - work() calls its continuation exactly once, synchronously or later, and must not touch the
 //   task after doing so: the continuation may have ended the task's life.
 // - An exception that escapes work() becomes the task's error (or, when work() had already called
-//   its continuation, a line on standard error); it never leaves run().
+//   its continuation, a line on standard error); it never leaves run(). A completion that work()
+//   arranged before throwing is ignored when it arrives.
 // - Tasks take no locks; one task belongs to one thread.
 // - Whoever may destroy a task from inside that task's continuation (queues and sets do) hands it
 //   to dispose(), which postpones the destruction until the continuation has returned.

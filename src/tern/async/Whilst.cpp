@@ -70,6 +70,7 @@ class Loop : public std::enable_shared_from_this<Loop> {
         } catch (...) {
             ErrorPtr error = errorFromCurrentException();
             if (step == step_ && !ready_) {
+                endedByException_ = true;
                 deliver(step, Step::Finish, std::move(error));
             } else {
                 std::fprintf(stderr, "Exception after a loop step had finished: %s\n",
@@ -79,6 +80,12 @@ class Loop : public std::enable_shared_from_this<Loop> {
     }
 
     void deliver(std::uint64_t step, Step next, ErrorPtr error) {
+        if (endedByException_ && step != step_) {
+            // The step already ended the loop with its exception.
+            std::fprintf(stderr,
+                         "A loop step completed after it had thrown; ignoring the result\n");
+            return;
+        }
         TERN_ASSERT(step == step_ && !ready_ && "A loop callback must be called exactly once",
                     "Async/Whilst");
         next_ = next;
@@ -97,6 +104,7 @@ class Loop : public std::enable_shared_from_this<Loop> {
     std::uint64_t step_ = 0;
     bool ready_ = false;
     bool driving_ = false;
+    bool endedByException_ = false;
 };
 
 }  // namespace

@@ -4,7 +4,8 @@
 // ends the loop and goes to the handler, as does an error of an asynchronous test. The loop ends
 // with success when the test answers false. Steps that finish synchronously are taken in a loop,
 // not by recursion, so a million of them run in constant stack. An exception thrown by the test or
-// the body ends the loop with that exception as the handler's error. The loop keeps itself alive
+// the body ends the loop with that exception as the handler's error; that step's callback is then
+// ignored should it still be called. The loop keeps itself alive
 // until it has finished or until nothing holds one of its callbacks any more (a body that never
 // calls its callback ends the loop silently). Single-threaded, like every task.
 #pragma once

@@ -59,7 +59,8 @@ class VectorClock {
 
     // The counter of `siteID`, 0 when it has no entry.
     std::uint64_t counter(std::string_view siteID) const;
-    // The entry of `siteID`, created with counter 0 when missing.
+    // The entry of `siteID`, created with counter 0 when missing. Unlike a map's, the reference
+    // is valid only until the next entry is added or erased.
     std::uint64_t& operator[](std::string_view siteID);
     void set(std::string_view siteID, std::uint64_t counter);
     bool contains(std::string_view siteID) const;

@@ -123,4 +123,30 @@ TEST(TaskTest, AnExceptionAfterTheContinuationIsReportedWithoutCallingTheHandler
     EXPECT_EQ(task.state(), Task::Succeeded);
 }
 
+class ThrowAfterArrangingTask : public Task {
+  public:
+    Tern::Async::Completion later;
+
+  protected:
+    void work(Tern::Async::Completion handler) override {
+        later = std::move(handler);
+        throw std::runtime_error("half done");
+    }
+};
+
+// The exception already ended the run; the work's late completion must not end it a second time.
+TEST(TaskTest, ACompletionArrivingAfterWorkThrewIsIgnored) {
+    ThrowAfterArrangingTask task;
+    Log log;
+    task.run(recordInto(log, "handler"));
+    EXPECT_EQ(task.state(), Task::Failed);
+    testing::internal::CaptureStderr();
+    Tern::Async::Completion later = std::move(task.later);
+    later(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "A task completed after its work had thrown; ignoring the result\n");
+    EXPECT_EQ(log, (Log{"handler: Unexpected exception: half done"}));
+    EXPECT_EQ(task.state(), Task::Failed);
+}
+
 }  // namespace

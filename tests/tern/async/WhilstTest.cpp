@@ -118,6 +118,23 @@ TEST(WhilstTest, AnExceptionFromTheTestOrTheBodyEndsTheLoopWithAnError) {
     EXPECT_EQ(fromTest.result, "test threw");
 }
 
+TEST(WhilstTest, ANextStepArrivingAfterTheBodyThrewIsIgnored) {
+    Outcome outcome;
+    Completion later;
+    whilstTrue(
+        [&](Completion next) {
+            later = std::move(next);
+            throw std::runtime_error("half done");
+        },
+        outcome.handler());
+    testing::internal::CaptureStderr();
+    later(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "A loop step completed after it had thrown; ignoring the result\n");
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.result, "Unexpected exception: half done");
+}
+
 // A body that drops its callback ends the loop; nothing is called and nothing leaks.
 TEST(WhilstTest, ABodyThatNeverCallsNextEndsTheLoopSilently) {
     Outcome outcome;
