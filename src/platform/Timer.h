@@ -38,7 +38,8 @@ class Timer {
 
     // The date of the next firing; on an invalid timer, the date it last fired or was due.
     virtual TimeInterval fireDate() const = 0;
-    // The interval given when scheduling (for a repeating timer, after the minimum is applied).
+    // The interval the timer runs with: as given, but at least 0, and for a repeating timer at
+    // least kMinimumRepeatInterval.
     virtual TimeInterval interval() const = 0;
     virtual bool repeats() const = 0;
 

@@ -15,7 +15,8 @@ struct ConformanceCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const ConformanceCase& c) {
-    return out << c.type << (c.conforms ? " conforms to " : " does not conform to ") << c.parent;
+    return out << "'" << c.type << (c.conforms ? "' conforms to '" : "' does not conform to '")
+               << c.parent << "'";
 }
 
 class TypeConformanceTest : public ::testing::TestWithParam<ConformanceCase> {};

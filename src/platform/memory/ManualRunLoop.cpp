@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -17,9 +18,24 @@ constexpr const char* kSourcePath = "Platform/Memory/ManualRunLoop";
 
 using Nanoseconds = std::int64_t;
 constexpr Nanoseconds kNanosecondsPerSecond = 1'000'000'000;
-// Dates are kept within about ±285 years of 1970, far inside the range of 64-bit nanoseconds, so
-// that a "distant future" date saturates instead of overflowing.
+// Virtual time ends at kNever: an event due then never runs, and no advance reaches it. Dates and
+// intervals more than about 285 years away, and sums that would overflow, become kNever; dates
+// that far in the past are clamped.
+constexpr Nanoseconds kNever = std::numeric_limits<Nanoseconds>::max();
 constexpr double kLargestSeconds = 9.0e9;
+
+// For b >= 0.
+Nanoseconds addSaturating(Nanoseconds a, Nanoseconds b) {
+    Nanoseconds sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? kNever : sum;
+}
+
+// The interval a timer runs with: a one-shot timer's delay is at least 0, a repeating timer's
+// period at least the minimum; NaN counts as 0.
+TimeInterval effectiveInterval(TimeInterval interval, bool repeats) {
+    const TimeInterval least = repeats ? Timer::kMinimumRepeatInterval : 0.0;
+    return interval > least ? interval : least;
+}
 
 // Rounds to the nearest nanosecond. The whole seconds are converted apart from the fraction, so
 // that a date near 2023 keeps the precision of its fraction.
@@ -27,7 +43,10 @@ Nanoseconds toNanoseconds(TimeInterval seconds) {
     if (std::isnan(seconds)) {
         return 0;
     }
-    seconds = std::clamp(seconds, -kLargestSeconds, kLargestSeconds);
+    if (seconds > kLargestSeconds) {
+        return kNever;
+    }
+    seconds = std::max(seconds, -kLargestSeconds);
     const double whole = std::floor(seconds);
     return static_cast<Nanoseconds>(whole) * kNanosecondsPerSecond +
            std::llround((seconds - whole) * 1e9);
@@ -145,10 +164,9 @@ void ManualRunLoop::post(Block block) {
 
 std::unique_ptr<Timer> ManualRunLoop::scheduleTimer(TimeInterval interval, bool repeats,
                                                     Timer::Block block) {
-    const TimeInterval firstDelay =
-        repeats ? std::max(interval, Timer::kMinimumRepeatInterval) : std::max(interval, 0.0);
-    return schedule(core_->now.load() + toNanoseconds(firstDelay), interval, repeats,
-                    std::move(block));
+    const Nanoseconds firstDue =
+        addSaturating(core_->now.load(), toNanoseconds(effectiveInterval(interval, repeats)));
+    return schedule(firstDue, interval, repeats, std::move(block));
 }
 
 std::unique_ptr<Timer> ManualRunLoop::scheduleTimerAt(TimeInterval fireDate, TimeInterval interval,
@@ -162,7 +180,7 @@ std::unique_ptr<Timer> ManualRunLoop::schedule(Nanoseconds firstDue, TimeInterva
     auto state = std::make_shared<TimerState>();
     state->core = core_;
     state->repeats = repeats;
-    state->interval = repeats ? std::max(interval, Timer::kMinimumRepeatInterval) : interval;
+    state->interval = effectiveInterval(interval, repeats);
     state->repeatInterval = toNanoseconds(state->interval);
     state->block = std::make_shared<Timer::Block>(std::move(block));
     auto timer = std::make_unique<ManualTimer>(state);
@@ -186,7 +204,8 @@ void ManualRunLoop::advance(TimeInterval seconds) {
         ~Running() { core.running = false; }
     } running{*core_};
 
-    const Nanoseconds end = core_->now.load() + toNanoseconds(seconds);
+    const Nanoseconds end =
+        std::min(addSaturating(core_->now.load(), toNanoseconds(seconds)), kNever - 1);
     while (runNextEventDueBy(end)) {
     }
     const std::lock_guard lock(core_->mutex);
@@ -220,11 +239,10 @@ bool ManualRunLoop::runNextEventDueBy(Nanoseconds end) {
     const std::shared_ptr<TimerState> state = std::move(event.timer);
     const std::shared_ptr<Timer::Block> block = state->block;
     if (state->repeats) {
-        Nanoseconds next = due + state->repeatInterval;
-        if (next <= now) {
-            // A fire date in the past: skip the firings that were missed.
-            next += ((now - next) / state->repeatInterval + 1) * state->repeatInterval;
-        }
+        // The first date after now in the timer's phase: due + interval, unless the fire date
+        // lay in the past, when the firings missed since are skipped.
+        const Nanoseconds next =
+            addSaturating(now - (now - due) % state->repeatInterval, state->repeatInterval);
         state->key = core_->nextKey(next);
         queue.emplace(state->key, Core::Event{nullptr, state});
     } else {

@@ -19,6 +19,8 @@
 //   t + 0.33, t + 0.66 and t + 0.99 during advance(1).
 // - runPending() is advance(0): it runs what is due now, including what those blocks post for now
 //   (a block that keeps posting itself makes it loop forever).
+// - Dates and intervals beyond about 285 years from 1970 (or the sum of a date and an interval
+//   beyond that) mean never: such a timer stays valid and never fires.
 // - Tolerance is kept but ignored: a timer fires exactly at its fire date.
 // - advance() and runPending() must not be called from inside an event (asserted), nor with a
 //   negative step (asserted).

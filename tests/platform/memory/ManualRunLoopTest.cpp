@@ -252,12 +252,30 @@ TEST_F(ManualRunLoopTest, RepeatingTimerWithAFireDateInThePastSkipsMissedFirings
     EXPECT_THAT(log, ElementsAre("t@0.000", "t@0.450"));
 }
 
-TEST_F(ManualRunLoopTest, DistantFutureFireDateIsHeldWithoutOverflow) {
-    auto timer = loop.scheduleTimerAt(1e300, 0, false, timerLogging("never"));
+TEST_F(ManualRunLoopTest, DistantFutureMeansNever) {
+    auto atDate = loop.scheduleTimerAt(1e300, 0, false, timerLogging("date"));
+    auto repeating = loop.scheduleTimer(1e300, true, timerLogging("repeating"));
+    auto late = loop.scheduleTimer(9e9, false, timerLogging("late"));  // beyond the end by a sum
     loop.advance(3600);
+    loop.advance(1e300);  // as far as time goes: nothing overflows, nothing fires
     EXPECT_TRUE(log.empty());
-    EXPECT_TRUE(timer->isValid());
-    EXPECT_GT(timer->fireDate(), loop.clock().now() + 1e9);
+    EXPECT_TRUE(atDate->isValid());
+    EXPECT_TRUE(repeating->isValid());
+    EXPECT_GT(atDate->fireDate(), 9e9);
+    // Time still moves on: what is posted now runs.
+    loop.post(logging("posted"));
+    loop.runPending();
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(ManualRunLoopTest, NotANumberIntervalIsTakenAsZero) {
+    int fired = 0;
+    auto once = loop.scheduleTimer(std::nan(""), false, [&](Timer&) { ++fired; });
+    auto repeating = loop.scheduleTimer(std::nan(""), true, [&](Timer&) { ++fired; });
+    EXPECT_EQ(once->interval(), 0);
+    EXPECT_EQ(repeating->interval(), Timer::kMinimumRepeatInterval);
+    loop.advance(0.0002);
+    EXPECT_EQ(fired, 3);
 }
 
 TEST_F(ManualRunLoopTest, IntervalsBelowTheMinimumAreRaisedForRepeatingTimers) {
