@@ -1,18 +1,14 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/UserDefaultsFile.h"
+#include "platform/Warning.h"
 #include "tern/Assert.h"
 
-#include <iostream>
 #include <vector>
 
 namespace Quillbox {
 
 namespace {
-
-void warn(const std::string& message) {
-    std::cerr << "quillbox: " << message << std::endl;
-}
 
 template <class T>
 std::optional<T> exactly(const Value& value) {
@@ -36,7 +32,8 @@ std::unique_ptr<UserDefaults> UserDefaults::makeStandard() {
     if (auto folder = UserDefaultsFile::standardFolder()) {
         return std::make_unique<UserDefaults>(std::make_unique<UserDefaultsFile>(*folder));
     }
-    warn("There is no home folder to keep the settings in; settings are kept until quitting.");
+    printWarning(
+        "There is no home folder to keep the settings in; settings are kept until quitting.");
     return std::make_unique<UserDefaults>();
 }
 
@@ -45,7 +42,7 @@ UserDefaults::~UserDefaults() {
         return;
     }
     if (Tern::ErrorPtr error = save()) {
-        warn(error->message() + "; the last changes of the settings are lost.");
+        printWarning(error->message() + "; the last changes of the settings are lost.");
     }
 }
 
@@ -176,8 +173,8 @@ void UserDefaults::saveAndWarn() {
     Tern::ErrorPtr error = save();
     if (error && error->message() != lastWarning_) {
         lastWarning_ = error->message();
-        warn(error->message() +
-             "; the settings are kept in memory and saved with the next change.");
+        printWarning(error->message() +
+                     "; the settings are kept in memory and saved with the next change.");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/UserDefaultsFile.h"
 
 #include "platform/ValueJson.h"
+#include "platform/Warning.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <iostream>
 #include <system_error>
 #include <variant>
 #include <vector>
@@ -147,13 +147,18 @@ std::optional<std::filesystem::path> UserDefaultsFile::standardFolder() {
 Value::Dictionary UserDefaultsFile::load() {
     auto contents = readAll(path_);
     if (const int* error = std::get_if<int>(&contents)) {
-        if (*error != ENOENT) {
+        // No file, or a missing folder on the way to it: nothing to protect.
+        if (*error != ENOENT && *error != ENOTDIR) {
             moveAside(errnoText(*error));
         }
         return {};
     }
+    const std::string& text = std::get<std::string>(contents);
+    if (text.empty()) {
+        return {};
+    }
     try {
-        Value value = valueFromJsonText(std::get<std::string>(contents));
+        Value value = valueFromJsonText(text);
         if (auto* domain = value.getIf<Value::Dictionary>()) {
             return std::move(*domain);
         }
@@ -177,15 +182,14 @@ void UserDefaultsFile::moveAside(const std::string& reason) {
     if (::rename(path_.c_str(), candidate.c_str()) != 0) {
         int error = errno;
         protectsUnreadableFile_ = true;
-        std::cerr << "quillbox: The settings file " << quoted(path_) << " can't be read (" << reason
-                  << ") nor moved aside (" << errnoText(error)
-                  << "); the settings start from their defaults and will not be saved over it."
-                  << std::endl;
+        printWarning("The settings file " + quoted(path_) + " can't be read (" + reason +
+                     ") nor moved aside (" + errnoText(error) +
+                     "); the settings start from their defaults and will not be saved over it.");
         return;
     }
-    std::cerr << "quillbox: The settings file " << quoted(path_) << " can't be read (" << reason
-              << "); it was moved to " << quoted(candidate)
-              << " and the settings start from their defaults." << std::endl;
+    printWarning("The settings file " + quoted(path_) + " can't be read (" + reason +
+                 "); it was moved to " + quoted(candidate) +
+                 " and the settings start from their defaults.");
 }
 
 Tern::ErrorPtr UserDefaultsFile::save(const Value::Dictionary& domain) {
