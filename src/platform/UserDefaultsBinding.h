@@ -3,7 +3,8 @@
 // the property's setter is called with the value (for a negated bool binding, with its NOT; an
 // absent key reads as false, 0 or the empty string). When the property changes on its own side,
 // its owner calls propertyChanged(), which stores the value (or its NOT) under the key; the
-// binding does not echo that store back into the setter.
+// binding does not echo that value back into the setter, but passes on any other value that an
+// observer stores under the key meanwhile.
 //
 // The binding is an observer of the UserDefaults and ends when it is destroyed or unbound. The
 // UserDefaults must outlive every call of propertyChanged(); the object that owns the property
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -60,9 +62,9 @@ class UserDefaultsBinding {
         } else {
             stored = Value(value);
         }
-        state_->storing = true;
+        state_->storing = value;
         state_->defaults->setObject(std::move(stored), state_->key);
-        state_->storing = false;
+        state_->storing.reset();
     }
 
     void unbind() {
@@ -77,15 +79,19 @@ class UserDefaultsBinding {
         std::string key;
         Setter setProperty;
         bool negated;
-        bool storing = false;
+        // The property value being stored by propertyChanged(), not to be echoed back.
+        std::optional<T> storing;
     };
 
     UserDefaultsBinding(UserDefaults& defaults, std::string key, Setter setProperty, bool negated)
-        : state_(new State{&defaults, std::move(key), std::move(setProperty), negated}) {
+        : state_(
+              new State{&defaults, std::move(key), std::move(setProperty), negated, std::nullopt}) {
         State* state = state_.get();
         connection_ = defaults.addObserver(state->key, [state](const Value& value) {
-            if (!state->storing) {
-                state->setProperty(propertyValue(value, state->negated));
+            T property = propertyValue(value, state->negated);
+            // A change made by another observer during the store is passed on.
+            if (state->storing != property) {
+                state->setProperty(property);
             }
         });
         state->setProperty(propertyValue(defaults.objectForKey(state->key), negated));

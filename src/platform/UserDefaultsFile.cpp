@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
-#include <variant>
 #include <vector>
 
 namespace Quillbox {
@@ -64,11 +63,26 @@ int writeAll(int descriptor, std::string_view text) {
     return 0;
 }
 
-// The whole file, or errno of the failure.
-std::variant<std::string, int> readAll(const std::filesystem::path& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// The file's text, or nothing when there is no file (nor a folder on the way to it). Throws a
+// Tern::Error saying why when something is there that cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    // Not blocking, so that a FIFO put in the file's place cannot hang the start-up.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
-        return errno;
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return std::nullopt;
+        }
+        throw Tern::Error(errnoText(errno));
+    }
+    struct stat status;
+    if (::fstat(file.get(), &status) != 0) {
+        throw Tern::Error(errnoText(errno));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        throw Tern::Error(errnoText(EISDIR));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw Tern::Error("it is not a regular file");
     }
     std::string text;
     std::vector<char> buffer(64 * 1024);
@@ -78,7 +92,7 @@ std::variant<std::string, int> readAll(const std::filesystem::path& path) {
             if (errno == EINTR) {
                 continue;
             }
-            return errno;
+            throw Tern::Error(errnoText(errno));
         }
         if (count == 0) {
             return text;
@@ -145,20 +159,12 @@ std::optional<std::filesystem::path> UserDefaultsFile::standardFolder() {
 }
 
 Value::Dictionary UserDefaultsFile::load() {
-    auto contents = readAll(path_);
-    if (const int* error = std::get_if<int>(&contents)) {
-        // No file, or a missing folder on the way to it: nothing to protect.
-        if (*error != ENOENT && *error != ENOTDIR) {
-            moveAside(errnoText(*error));
-        }
-        return {};
-    }
-    const std::string& text = std::get<std::string>(contents);
-    if (text.empty()) {
-        return {};
-    }
     try {
-        Value value = valueFromJsonText(text);
+        std::optional<std::string> text = readFile(path_);
+        if (!text || text->empty()) {
+            return {};
+        }
+        Value value = valueFromJsonText(*text);
         if (auto* domain = value.getIf<Value::Dictionary>()) {
             return std::move(*domain);
         }
@@ -204,7 +210,17 @@ Tern::ErrorPtr UserDefaultsFile::save(const Value::Dictionary& domain) {
     if (int error = makeFolders(folder_)) {
         return failure("creating the folder " + quoted(folder_) + " failed", error);
     }
-    std::string temporary = (folder_ / (std::string(fileName) + ".tmp-XXXXXX")).string();
+    // A settings file kept elsewhere and linked here (by a dotfiles manager) stays a link: the
+    // file it points to is the one replaced.
+    std::filesystem::path target = path_;
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(path_, linkError)) {
+        if (auto resolved = std::filesystem::canonical(path_, linkError); !linkError) {
+            target = resolved;
+        }
+    }
+    std::filesystem::path targetFolder = target.parent_path();
+    std::string temporary = (targetFolder / (target.filename().string() + ".tmp-XXXXXX")).string();
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0) {
         return failure("creating a temporary file failed", errno);
@@ -220,13 +236,13 @@ Tern::ErrorPtr UserDefaultsFile::save(const Value::Dictionary& domain) {
         ::unlink(temporary.c_str());
         return failure("writing a temporary file failed", error);
     }
-    if (::rename(temporary.c_str(), path_.c_str()) != 0) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno;
         ::unlink(temporary.c_str());
         return failure("replacing the old file failed", error);
     }
     // Make the rename itself durable; the new file is complete either way.
-    FileDescriptor directory(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor directory(::open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0) {
         ::fsync(directory.get());
     }

@@ -8,6 +8,7 @@
 // as it was. A file that cannot be read or parsed is moved aside as "Quillbox.json.corrupt-<date
 // and time>" with a warning on standard error, so that the user can still recover it, and the
 // settings start empty. If it cannot even be moved, nothing is ever saved over it in this run.
+// When the file is a symbolic link, the file it points to is replaced and the link stays.
 //
 // The file is read once, by load(); changes that another process makes to it later are not seen.
 // Used on the main thread only.

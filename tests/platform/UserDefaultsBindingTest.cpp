@@ -27,6 +27,22 @@ TEST(UserDefaultsBindingTest, BoolPropertyFollowsTheKeyAndWritesIt) {
     EXPECT_EQ(set.size(), 3u) << "its own write is not echoed back";
 }
 
+TEST(UserDefaultsBindingTest, AStoreThatAnotherObserverUndoesReachesTheProperty) {
+    UserDefaults defaults;
+    bool uppercase = false;
+    UserDefaultsBinding<bool> binding(defaults, "MakeUppercase",
+                                      [&](bool value) { uppercase = value; });
+    auto veto = defaults.addObserver("MakeUppercase", [&](const Value& value) {
+        if (value.toBool()) {
+            defaults.setBool(false, "MakeUppercase");
+        }
+    });
+    uppercase = true;
+    binding.propertyChanged(true);
+    EXPECT_FALSE(defaults.boolForKey("MakeUppercase"));
+    EXPECT_FALSE(uppercase);
+}
+
 TEST(UserDefaultsBindingTest, NegatedBindingHoldsTheOppositeOfTheKey) {
     UserDefaults defaults;
     std::vector<bool> recording;

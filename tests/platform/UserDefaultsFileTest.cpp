@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -165,15 +166,44 @@ TEST_F(UserDefaultsFileTest, AnEmptyFileIsEmptySettings) {
     EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"Quillbox.json"});
 }
 
-TEST_F(UserDefaultsFileTest, AFolderInPlaceOfTheFileIsMovedAsideToo) {
-    fs::create_directories(file() / "inside");
-    testing::internal::CaptureStderr();
+TEST_F(UserDefaultsFileTest, SomethingElseInPlaceOfTheFileIsMovedAsideToo) {
+    struct Case {
+        const char* reason;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::vector<Case> cases{
+        {"Is a directory", [](const fs::path& path) { fs::create_directories(path / "inside"); }},
+        {"it is not a regular file", [](const fs::path& path) { ::mkfifo(path.c_str(), 0600); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        c.make(file());
+        testing::internal::CaptureStderr();
+        auto defaults = open();
+        EXPECT_THAT(
+            testing::internal::GetCapturedStderr(),
+            testing::HasSubstr("can't be read (" + std::string(c.reason) + "); it was moved to"));
+        defaults->setBool(true, "Key");
+        EXPECT_TRUE(open()->boolForKey("Key")) << c.reason;
+        EXPECT_EQ(namesIn(folder_).size(), 2u) << c.reason;
+    }
+}
+
+TEST_F(UserDefaultsFileTest, ALinkedFileIsReplacedBehindTheLink) {
+    fs::create_directories(folder_);
+    fs::create_directories(root_ / "dotfiles");
+    write(root_ / "dotfiles" / "Quillbox.json", R"({"Old": 1})");
+    fs::create_symlink(root_ / "dotfiles" / "Quillbox.json", file());
+
     auto defaults = open();
-    EXPECT_THAT(testing::internal::GetCapturedStderr(),
-                testing::HasSubstr("can't be read (Is a directory); it was moved to"));
-    defaults->setBool(true, "Key");
-    EXPECT_TRUE(open()->boolForKey("Key"));
-    EXPECT_EQ(namesIn(folder_).size(), 2u);
+    EXPECT_EQ(defaults->integerForKey("Old"), 1);
+    defaults->setInteger(2, "New");
+
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(contentsOf(root_ / "dotfiles" / "Quillbox.json"),
+              "{\n  \"New\": 2,\n  \"Old\": 1\n}\n");
+    EXPECT_EQ(namesIn(root_ / "dotfiles"), std::vector<std::string>{"Quillbox.json"});
 }
 
 TEST_F(UserDefaultsFileTest, ASecondBadFileDoesNotReplaceTheFirstOneMovedAside) {
