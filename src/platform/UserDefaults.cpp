@@ -33,7 +33,7 @@ std::unique_ptr<UserDefaults> UserDefaults::makeStandard() {
         return std::make_unique<UserDefaults>(std::make_unique<UserDefaultsFile>(*folder));
     }
     printWarning(
-        "There is no home folder to keep the settings in; settings are kept until quitting.");
+        "There is no home folder to keep the settings in; they are kept in memory until quitting.");
     return std::make_unique<UserDefaults>();
 }
 

@@ -43,6 +43,9 @@ class UserDefaultsBinding {
 
     UserDefaultsBinding(UserDefaultsBinding&&) = default;
     UserDefaultsBinding& operator=(UserDefaultsBinding&& other) {
+        if (this == &other) {
+            return *this;
+        }
         unbind();
         state_ = std::move(other.state_);
         connection_ = std::move(other.connection_);

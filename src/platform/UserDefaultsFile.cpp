@@ -179,9 +179,12 @@ void UserDefaultsFile::moveAside(const std::string& reason) {
     std::filesystem::path aside = path_;
     aside += ".corrupt-" + timestamp();
     std::filesystem::path candidate = aside;
-    for (int number = 2;
-         std::filesystem::symlink_status(candidate).type() != std::filesystem::file_type::not_found;
-         ++number) {
+    auto taken = [](const std::filesystem::path& path) {
+        std::error_code error;
+        auto type = std::filesystem::symlink_status(path, error).type();
+        return !error && type != std::filesystem::file_type::not_found;
+    };
+    for (int number = 2; taken(candidate); ++number) {
         candidate = aside;
         candidate += "-" + std::to_string(number);
     }
