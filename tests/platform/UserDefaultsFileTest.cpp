@@ -119,6 +119,10 @@ struct Unreadable {
     std::string reason;
 };
 
+void PrintTo(const Unreadable& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class UserDefaultsUnreadableFileTest : public UserDefaultsFileTest,
                                        public testing::WithParamInterface<Unreadable> {};
 

@@ -20,6 +20,10 @@ struct RoundTrip {
     Value value;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ValueJsonRoundTripTest : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(ValueJsonRoundTripTest, ReadsBackTheSameValueAndType) {
@@ -88,6 +92,10 @@ struct Malformed {
     std::string text;
     std::string message;
 };
+
+void PrintTo(const Malformed& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ValueJsonMalformedTest : public testing::TestWithParam<Malformed> {};
 

@@ -19,6 +19,10 @@ struct Conversion {
     std::optional<std::string> asString;
 };
 
+void PrintTo(const Conversion& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ValueConversionTest : public testing::TestWithParam<Conversion> {};
 
 TEST_P(ValueConversionTest, ReadsAsEveryScalarType) {
