@@ -1,0 +1,41 @@
+#include "tern/sync/SiteIDManager.h"
+
+#include <algorithm>
+
+#include "tern/Uuid.h"
+
+namespace Tern::Sync {
+
+SiteIDManager::SiteIDManager(SiteInfo& siteInfo) : siteInfo_(siteInfo) {
+    if (siteInfo_.siteID().empty()) {
+        renewSiteID();
+    }
+}
+
+void SiteIDManager::updateSiteCounter(const VectorClock& clock) {
+    const std::string siteID = siteInfo_.siteID();
+    if (siteID.empty()) {
+        return;
+    }
+    // A clock behind the stored counter must not make counts already issued look unused.
+    const std::uint64_t counter = std::max(siteInfo_.siteCounter(), clock.counter(siteID));
+    if (counter != siteInfo_.siteCounter()) {
+        siteInfo_.setSiteCounter(counter);
+    }
+}
+
+std::string SiteIDManager::siteIDForClock(const VectorClock& clock) {
+    const std::string siteID = siteInfo_.siteID();
+    if (!siteID.empty() && clock.counter(siteID) >= siteInfo_.siteCounter()) {
+        return siteID;
+    }
+    renewSiteID();
+    return siteInfo_.siteID();
+}
+
+void SiteIDManager::renewSiteID() {
+    siteInfo_.setSiteID(newUUIDString());
+    siteInfo_.setSiteCounter(0);
+}
+
+}  // namespace Tern::Sync
