@@ -7,14 +7,6 @@
 
 namespace Quillbox {
 
-std::uint64_t computeCRC64(PasteboardContentsWrapperItems items) {
-    std::uint64_t crc = 0;
-    for (const auto& item : items) {
-        crc = computeCRC64WithSeed(item, crc);
-    }
-    return crc;
-}
-
 namespace {
 
 bool isEmpty(const std::string& answer) {
@@ -37,6 +29,14 @@ auto firstAnswer(PasteboardContentsWrapperItems items, Read read) -> decltype(re
 }
 
 }  // namespace
+
+std::uint64_t computeCRC64(PasteboardContentsWrapperItems items) {
+    std::uint64_t crc = 0;
+    for (const auto& item : items) {
+        crc = computeCRC64WithSeed(item, crc);
+    }
+    return crc;
+}
 
 std::uint64_t readKinds(PasteboardContentsWrapperItems items, const RichTextDecoder& decoder) {
     std::uint64_t kinds = 0;
