@@ -18,10 +18,10 @@ namespace Quillbox {
 enum class AttributeType { String, Int64, Double, Date, Bool, Binary };
 
 struct AttributeDescription {
-    std::string name;
+    std::string name{};
     AttributeType type = AttributeType::String;
     bool optional = true;
-    Value defaultValue;
+    Value defaultValue{};
     bool lazy = false;
     bool searchable = false;
 

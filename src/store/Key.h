@@ -61,8 +61,7 @@ class Key {
     Predicate in(std::vector<Value> values) const {
         return Predicate::in(expression_, std::move(values));
     }
-    template <std::derived_from<StoredObject> T>
-    Predicate in(const std::vector<std::shared_ptr<T>>& objects) const {
+    Predicate in(const std::vector<std::shared_ptr<StoredObject>>& objects) const {
         std::vector<Value> ids;
         for (const auto& object : objects) {
             ids.push_back(idOf(object.get()));

@@ -30,8 +30,8 @@ enum class ComparisonOperator { Equal, NotEqual, Less, LessOrEqual, Greater, Gre
 // The left side of a comparison: a key path (split at its dots), an optional bitwise mask, or the
 // number of objects of a to-many at the end of the path.
 struct KeyExpression {
-    std::vector<std::string> path;
-    std::optional<std::int64_t> mask;
+    std::vector<std::string> path{};
+    std::optional<std::int64_t> mask{};
     bool count = false;
 
     std::string description() const;

@@ -20,10 +20,10 @@ class EntityDescription;
 enum class DeleteRule { Nullify, Cascade, Deny, NoAction };
 
 struct RelationshipDescription {
-    std::string name;
-    std::string destinationName;
+    std::string name{};
+    std::string destinationName{};
     // Empty when the relationship has no inverse (only allowed for to-one relationships).
-    std::string inverseName;
+    std::string inverseName{};
     bool toMany = false;
     bool ordered = false;
     DeleteRule deleteRule = DeleteRule::Nullify;

@@ -15,9 +15,9 @@ class StoredObject;
 struct SortDescriptor {
     using Comparator = std::function<int(StoredObject& a, StoredObject& b)>;
 
-    std::string keyPath;
+    std::string keyPath{};
     bool ascending = true;
-    Comparator comparator;
+    Comparator comparator{};
 };
 
 }  // namespace Quillbox
