@@ -4,9 +4,11 @@
 // each updated object that the save wrote.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Quillbox {
@@ -28,6 +30,19 @@ struct ContextChanges {
         static const std::vector<std::string> none;
         auto found = changedKeys.find(&object);
         return found == changedKeys.end() ? none : found->second;
+    }
+
+    // The same changes without the `ignored` objects (those a sync writer made on behalf of
+    // another machine, for instance).
+    ContextChanges without(const std::unordered_set<const StoredObject*>& ignored) const {
+        ContextChanges rest = *this;
+        for (auto* list : {&rest.inserted, &rest.updated, &rest.deleted}) {
+            std::erase_if(*list, [&](const auto& object) { return ignored.count(object.get()); });
+        }
+        for (const auto* object : ignored) {
+            rest.changedKeys.erase(object);
+        }
+        return rest;
     }
 };
 

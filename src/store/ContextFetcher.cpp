@@ -79,7 +79,10 @@ std::string ContextFetcher::idArray(const IDSet& ids) {
     std::string json = "[";
     for (const auto& id : ids) {
         if (!id.isTemporary()) {
-            json += (json.size() > 1 ? "," : "") + std::to_string(id.key());
+            if (json.size() > 1) {
+                json += ',';
+            }
+            json += std::to_string(id.key());
         }
     }
     return json + "]";

@@ -27,10 +27,13 @@ std::string ObjectID::uriRepresentation() const {
     std::string uri =
         "x-quillbox://" + (store_ ? store_->uuid : std::string()) + "/" + entity_->name() + "/";
     if (temporary_) {
-        uri += "t" + (store_ ? store_->session : std::string()) + "-" + std::to_string(key_);
+        uri += 't';
+        uri += store_ ? store_->session : std::string();
+        uri += '-';
     } else {
-        uri += "p" + std::to_string(key_);
+        uri += 'p';
     }
+    uri += std::to_string(key_);
     return uri;
 }
 

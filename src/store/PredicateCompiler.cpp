@@ -43,7 +43,8 @@ const char* sqlOperator(ComparisonOperator op) {
 
 std::string PredicateCompiler::parameter(Value value) {
     parameters_.push_back(std::move(value));
-    return "?" + std::to_string(parameters_.size());
+    std::string placeholder = "?";
+    return placeholder += std::to_string(parameters_.size());
 }
 
 Value PredicateCompiler::constant(const Value& value, const KeyPath& path) const {
@@ -158,7 +159,11 @@ std::string PredicateCompiler::leaf(const PredicateNode& node, const KeyPath& pa
             if (list.empty()) {
                 return "0";
             }
-            return "(" + valueExpression(node.key, path, alias) + " IN (" + list + "))";
+            std::string sql = "(";
+            sql += valueExpression(node.key, path, alias);
+            sql += " IN (";
+            sql += list;
+            return sql + "))";
         }
         case Predicate::Kind::Contains: {
             std::string column = node.folded ? EntityTable::foldedColumn(*path.attribute)

@@ -33,7 +33,10 @@ class PredicateCompiler {
     const std::vector<Value>& parameters() const { return parameters_; }
 
     // A table alias not used before by this compiler ("t1", "t2", ...; callers use "t0").
-    std::string newAlias() { return "t" + std::to_string(++aliases_); }
+    std::string newAlias() {
+        std::string alias = "t";
+        return alias += std::to_string(++aliases_);
+    }
 
   private:
     std::string leaf(const PredicateNode& node, const KeyPath& path, const std::string& alias);

@@ -96,6 +96,13 @@ TEST_F(NotificationTest, DidSaveReportsPermanentIDsAndChangedKeysAndWillSaveMayS
     EXPECT_EQ(saved.keysChanged(*old), (Titles{"body", "rating", "folder"}));
     EXPECT_FALSE(context->hasChanges());
     EXPECT_TRUE(old->changedKeys().empty());
+
+    auto rest = saved.without({old.get(), fresh.get()});
+    EXPECT_EQ(rest.inserted, ContextChanges::ObjectList{folderObject});
+    EXPECT_TRUE(rest.updated.empty());
+    EXPECT_EQ(rest.deleted.size(), 1u);
+    EXPECT_TRUE(rest.keysChanged(*old).empty());
+    EXPECT_TRUE(saved.without({}).updated.size() == 1 && !saved.isEmpty());
 }
 
 TEST_F(NotificationTest, ChangingAToOneReportsTheInverseOnBothOwners) {
