@@ -287,6 +287,11 @@ class PredicateTableTest : public ::testing::TestWithParam<Mode> {
         }
     }
 
+    // Objects of a background context go on its own thread.
+    void TearDown() override {
+        context->performAndWait([&] { graph = {}; });
+    }
+
     TemporaryFolder folder;
     std::shared_ptr<StoreCoordinator> coordinator;
     std::shared_ptr<ObjectContext> context;
