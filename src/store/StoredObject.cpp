@@ -106,7 +106,10 @@ const RelationshipDescription& StoredObject::relationshipNamed(std::string_view 
 }
 
 const Value& StoredObject::value(const AttributeDescription& attribute) {
-    load();
+    if (!load() && !attribute.optional) {
+        // A row that vanished, or a fault whose context is gone: reads give the defaults.
+        return attribute.defaultValue;
+    }
     if (attribute.lazy && !lazyLoaded_[attribute.index]) {
         if (auto context = this->context()) {
             context->loadLazy(*this, attribute);

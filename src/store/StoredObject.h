@@ -74,7 +74,9 @@ class StoredObject : public std::enable_shared_from_this<StoredObject> {
     // Loads a fault's attributes now. False when its row no longer exists.
     bool load();
 
-    // Attributes. Reading loads a fault, or a lazy attribute, first.
+    // Attributes. Reading loads a fault, or a lazy attribute, first. An object whose row is gone
+    // (or a fault whose context is gone) reads as nil, or as the default of a non-optional
+    // attribute.
     const Value& value(const AttributeDescription& attribute);
     const Value& value(std::string_view key);
     // Setting a value equal to the current one changes nothing. A value of the wrong type, or nil

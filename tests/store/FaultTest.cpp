@@ -84,6 +84,23 @@ TEST_F(FaultTest, RefreshWithMergeReadsWhatAnotherContextSaved) {
     EXPECT_EQ(attachment->value("size").asInt64(), 42);
 }
 
+TEST_F(FaultTest, AFaultWhoseRowAnotherContextDeletedReportsItselfDeleted) {
+    auto note = context->fetch({.entityName = "Note"}).at(0);
+    ObjectID id = note->objectID();
+    context->refresh(note);
+    auto background = coordinator->newBackgroundContext();
+    background->performAndWait([&] {
+        background->deleteObject(background->existingObjectWithID(id));
+        background->save();
+    });
+    EXPECT_FALSE(note->isDeleted());
+    EXPECT_EQ(note->value("count").asInt64(), 0);
+    EXPECT_TRUE(note->value("title").isNil());
+    EXPECT_TRUE(note->isDeleted());
+    EXPECT_EQ(context->existingObjectWithID(id), nullptr);
+    EXPECT_TRUE(context->fetch({.entityName = "Note"}).empty());
+}
+
 TEST_F(FaultTest, AScopeRestoresFaultsOnlyWhenTheObjectWasAFault) {
     auto folderObject = context->insert("Folder");
     auto note = context->fetch({.entityName = "Note"}).at(0);

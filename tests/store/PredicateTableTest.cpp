@@ -16,6 +16,10 @@ namespace {
 
 enum class Mode { Saved, Unsaved, Changed };
 
+void PrintTo(Mode mode, std::ostream* out) {
+    *out << (mode == Mode::Saved ? "saved" : mode == Mode::Unsaved ? "unsaved" : "changed");
+}
+
 struct Graph {
     std::map<std::string, std::shared_ptr<StoredObject>> notes;
     std::map<std::string, std::shared_ptr<StoredObject>> folders;
