@@ -1,0 +1,287 @@
+#include "store/ContextFetcher.h"
+
+#include <algorithm>
+
+#include "store/EntityTable.h"
+#include "store/PredicateCompiler.h"
+#include "store/StoreConnection.h"
+#include "store/StoreCoordinator.h"
+#include "tern/Error.h"
+#include "tern/sqlite/SQLiteStatement.h"
+
+namespace Quillbox {
+
+ContextFetcher::ContextFetcher(ObjectContext& context, const FetchRequest& request)
+    : context_(context), request_(request), entity_(context.entityNamed(request.entityName)) {
+    request.predicate.validate(entity_);
+    for (const auto& descriptor : request.sortDescriptors) {
+        if (descriptor.comparator) {
+            sortsInMemory_ = true;
+            sortPaths_.emplace_back();
+            continue;
+        }
+        KeyPath path = KeyPath::resolve(entity_, KeyPath::split(descriptor.keyPath));
+        if ((path.attribute && path.attribute->lazy) ||
+            (path.relationship && path.relationship->toMany)) {
+            throw Tern::Error("Can't sort " + entity_.name() + " by '" + descriptor.keyPath + "'");
+        }
+        sortPaths_.push_back(path);
+    }
+    if (context_.hasChanges()) {
+        findObjectsToJudgeInMemory();
+    }
+}
+
+void ContextFetcher::collectChains(const Predicate& predicate, const EntityDescription& entity,
+                                   const Chain& prefix) {
+    const PredicateNode& node = predicate.node();
+    switch (node.kind) {
+        case Predicate::Kind::True:
+        case Predicate::Kind::False:
+            return;
+        case Predicate::Kind::And:
+        case Predicate::Kind::Or:
+        case Predicate::Kind::Not:
+            for (const auto& child : node.children) {
+                collectChains(child, entity, prefix);
+            }
+            return;
+        default:
+            break;
+    }
+    KeyPath path = KeyPath::resolve(entity, node.key.path);
+    Chain chain = prefix;
+    chain.insert(chain.end(), path.hops.begin(), path.hops.end());
+    if (path.relationship && path.relationship->toMany) {
+        chain.push_back(path.relationship);
+    }
+    if (!chain.empty()) {
+        chains_.push_back(chain);
+    }
+    if (node.kind == Predicate::Kind::Any) {
+        collectChains(node.children.front(), *path.relationship->destination, chain);
+    }
+}
+
+ContextFetcher::IDSet ContextFetcher::changedIDs(const EntityDescription& entity) const {
+    IDSet ids;
+    for (const auto* set : {&context_.inserted_, &context_.updated_, &context_.deleted_}) {
+        for (const auto& [object, handle] : set->objects) {
+            if (&object->entity() == &entity) {
+                ids.insert(object->objectID());
+            }
+        }
+    }
+    return ids;
+}
+
+std::string ContextFetcher::idArray(const IDSet& ids) {
+    std::string json = "[";
+    for (const auto& id : ids) {
+        if (!id.isTemporary()) {
+            if (json.size() > 1) {
+                json += ',';
+            }
+            json += std::to_string(id.key());
+        }
+    }
+    return json + "]";
+}
+
+// The objects whose `relationship` leads to one of `destinations`, as saved and as changed here.
+ContextFetcher::IDSet ContextFetcher::ownersOf(const RelationshipDescription& relationship,
+                                               const IDSet& destinations) {
+    IDSet owners;
+    if (destinations.empty()) {
+        return owners;
+    }
+    const auto& store = context_.coordinator_->identity();
+    const EntityDescription& ownerEntity = *relationship.entity;
+    std::string sql;
+    if (relationship.toMany) {
+        sql = "SELECT " + EntityTable::column(*relationship.inverse) + " FROM " +
+              EntityTable::table(*relationship.destination) +
+              " WHERE \"_id\" IN (SELECT value FROM json_each(?1))";
+    } else {
+        sql = "SELECT \"_id\" FROM " + EntityTable::table(ownerEntity) + " WHERE " +
+              EntityTable::column(relationship) + " IN (SELECT value FROM json_each(?1))";
+    }
+    auto& statement = context_.connection_->statement(sql);
+    statement.bindText(1, idArray(destinations));
+    statement.execute([&](const Tern::SQLiteRow& row, bool&) {
+        if (!row.isNull(0)) {
+            owners.insert(ObjectID::permanent(store, ownerEntity, row.int64(0)));
+        }
+    });
+    if (relationship.toMany) {
+        for (const auto& id : destinations) {
+            auto found = context_.registry_.find(id);
+            auto member = found == context_.registry_.end() ? nullptr : found->second.lock();
+            if (member && !member->isFault()) {
+                ObjectID owner = member->toOnes_[relationship.inverse->slot];
+                if (!owner.isNull()) {
+                    owners.insert(owner);
+                }
+            }
+        }
+    } else {
+        for (const auto& id : changedIDs(ownerEntity)) {
+            auto owner = context_.registry_.find(id)->second.lock();
+            if (owner && destinations.count(owner->toOnes_[relationship.slot])) {
+                owners.insert(id);
+            }
+        }
+    }
+    return owners;
+}
+
+void ContextFetcher::findObjectsToJudgeInMemory() {
+    inMemory_ = changedIDs(entity_);
+    collectChains(request_.predicate, entity_, {});
+    for (const auto& path : sortPaths_) {
+        if (!path.hops.empty()) {
+            chains_.push_back(path.hops);
+        }
+    }
+    for (const auto& chain : chains_) {
+        for (std::size_t end = chain.size(); end > 0; --end) {
+            const auto* last = chain[end - 1];
+            IDSet ids = changedIDs(*last->destination);
+            for (std::size_t step = end; step > 0 && !ids.empty(); --step) {
+                ids = ownersOf(*chain[step - 1], ids);
+            }
+            inMemory_.insert(ids.begin(), ids.end());
+        }
+    }
+}
+
+std::string ContextFetcher::sqlBody(std::vector<Value>& parameters, std::string& orderBy) {
+    PredicateCompiler compiler(*context_.coordinator_->identity());
+    std::string sql = " FROM " + EntityTable::table(entity_) + " t0 WHERE " +
+                      compiler.where(request_.predicate, entity_, "t0");
+    if (!inMemory_.empty()) {
+        sql += " AND t0.\"_id\" NOT IN (SELECT value FROM json_each(" +
+               compiler.parameter(idArray(inMemory_)) + "))";
+    }
+    if (!sortsInMemory_) {
+        bool ascending = true;
+        for (std::size_t i = 0; i < sortPaths_.size(); ++i) {
+            ascending = request_.sortDescriptors[i].ascending;
+            orderBy += compiler.sortKey(sortPaths_[i], "t0") + (ascending ? " ASC, " : " DESC, ");
+        }
+        orderBy = " ORDER BY " + orderBy + "t0.\"_id\"" + (ascending ? " ASC" : " DESC");
+    }
+    parameters = compiler.parameters();
+    return sql;
+}
+
+Value ContextFetcher::valueAt(StoredObject& object, const KeyPath& path) {
+    std::shared_ptr<StoredObject> current = object.shared_from_this();
+    for (const auto* hop : path.hops) {
+        current = current->object(*hop);
+        if (!current || !current->load()) {
+            return {};
+        }
+    }
+    if (path.attribute) {
+        return current->value(*path.attribute);
+    }
+    if (path.relationship) {
+        return current->relatedID(*path.relationship);
+    }
+    return current->objectID();
+}
+
+bool ContextFetcher::orders(StoredObject& a, StoredObject& b) const {
+    bool ascending = true;
+    for (std::size_t i = 0; i < sortPaths_.size(); ++i) {
+        const auto& descriptor = request_.sortDescriptors[i];
+        ascending = descriptor.ascending;
+        int order = descriptor.comparator
+                        ? descriptor.comparator(a, b)
+                        : Value::compare(valueAt(a, sortPaths_[i]), valueAt(b, sortPaths_[i]));
+        if (order != 0) {
+            return ascending ? order < 0 : order > 0;
+        }
+    }
+    int order = Value::compare(a.objectID(), b.objectID());
+    return ascending ? order < 0 : order > 0;
+}
+
+ObjectContext::ObjectList ContextFetcher::inMemoryMatches() {
+    ObjectContext::ObjectList matches;
+    for (const auto& id : inMemory_) {
+        if (id.entity() != &entity_) {
+            continue;
+        }
+        auto object = context_.objectWithID(id);
+        if (!object || object->deleted_ || !object->load()) {
+            continue;
+        }
+        if (request_.predicate.evaluate(*object)) {
+            matches.push_back(object);
+        }
+    }
+    return matches;
+}
+
+ObjectContext::ObjectList ContextFetcher::fetch() {
+    std::vector<Value> parameters;
+    std::string orderBy;
+    std::string body = sqlBody(parameters, orderBy);
+    std::string sql = "SELECT " + EntityTable::selectList(entity_, "t0") + body + orderBy;
+    bool mergeInMemory = sortsInMemory_ || !inMemory_.empty();
+    if (request_.limit > 0 && !sortsInMemory_) {
+        std::size_t limit = mergeInMemory ? request_.offset + request_.limit : request_.limit;
+        sql += " LIMIT " + std::to_string(limit);
+    }
+    if (request_.offset > 0 && !mergeInMemory) {
+        sql += (request_.limit > 0 ? "" : " LIMIT -1") + std::string(" OFFSET ") +
+               std::to_string(request_.offset);
+    }
+
+    const auto& store = context_.coordinator_->identity();
+    std::vector<EntityTable::Row> rows;
+    auto& statement = context_.connection_->statement(sql);
+    StoreConnection::bindAll(statement, parameters);
+    statement.execute([&](const Tern::SQLiteRow& row, bool&) {
+        rows.push_back(EntityTable::readRow(row, entity_, store));
+    });
+
+    ObjectContext::ObjectList result;
+    result.reserve(rows.size());
+    for (auto& row : rows) {
+        auto object = context_.registerObject(ObjectID::permanent(store, entity_, row.rowID));
+        context_.applyRow(*object, std::move(row.attributes), std::move(row.toOnes));
+        result.push_back(std::move(object));
+    }
+    if (!mergeInMemory) {
+        return result;
+    }
+    for (auto& object : inMemoryMatches()) {
+        result.push_back(std::move(object));
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [&](const auto& a, const auto& b) { return orders(*a, *b); });
+    std::size_t begin = std::min(request_.offset, result.size());
+    std::size_t end =
+        request_.limit > 0 ? std::min(result.size(), begin + request_.limit) : result.size();
+    return ObjectContext::ObjectList(result.begin() + begin, result.begin() + end);
+}
+
+std::size_t ContextFetcher::count() {
+    std::vector<Value> parameters;
+    std::string orderBy;
+    std::string sql = "SELECT COUNT(*)" + sqlBody(parameters, orderBy);
+    auto& statement = context_.connection_->statement(sql);
+    StoreConnection::bindAll(statement, parameters);
+    std::size_t total = 0;
+    statement.execute([&](const Tern::SQLiteRow& row, bool&) { total = row.int64(0); });
+    if (!inMemory_.empty()) {
+        total += inMemoryMatches().size();
+    }
+    std::size_t afterOffset = total > request_.offset ? total - request_.offset : 0;
+    return request_.limit > 0 ? std::min(afterOffset, request_.limit) : afterOffset;
+}
+
+}  // namespace Quillbox

@@ -1,0 +1,49 @@
+// ContextFetcher: runs one fetch request or count for a context. Objects that the context has
+// changed, inserted or deleted, and objects whose related objects along the request's key paths
+// have unsaved changes, are judged in memory; SQL judges and orders the rest, skipping those, and
+// the two sorted parts are merged before the offset and limit apply. Without unsaved changes that
+// matter, a fetch is one SQL query (with its LIMIT and OFFSET) and a count one SELECT COUNT.
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "store/FetchRequest.h"
+#include "store/KeyPath.h"
+#include "store/ObjectContext.h"
+
+namespace Quillbox {
+
+class ContextFetcher {
+  public:
+    ContextFetcher(ObjectContext& context, const FetchRequest& request);
+
+    ObjectContext::ObjectList fetch();
+    std::size_t count();
+
+  private:
+    using IDSet = std::unordered_set<ObjectID, ObjectIDHash>;
+    using Chain = std::vector<const RelationshipDescription*>;
+
+    void collectChains(const Predicate& predicate, const EntityDescription& entity,
+                       const Chain& prefix);
+    IDSet changedIDs(const EntityDescription& entity) const;
+    IDSet ownersOf(const RelationshipDescription& relationship, const IDSet& destinations);
+    void findObjectsToJudgeInMemory();
+    std::string sqlBody(std::vector<Value>& parameters, std::string& orderBy);
+    ObjectContext::ObjectList inMemoryMatches();
+    bool orders(StoredObject& a, StoredObject& b) const;
+    static Value valueAt(StoredObject& object, const KeyPath& path);
+    static std::string idArray(const IDSet& ids);
+
+    ObjectContext& context_;
+    const FetchRequest& request_;
+    const EntityDescription& entity_;
+    std::vector<KeyPath> sortPaths_;
+    bool sortsInMemory_ = false;
+    std::vector<Chain> chains_;
+    IDSet inMemory_;
+};
+
+}  // namespace Quillbox

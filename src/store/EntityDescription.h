@@ -1,0 +1,78 @@
+// EntityDescription: one entity of a model: its name (also its table's name), attributes,
+// relationships, indexes and the class of its objects.
+//
+// Built by adding properties before its Model is finished, read-only afterwards. Property names
+// start with a letter and hold letters, digits and single underscores; "self" is reserved.
+//
+// Indexes: each addIndex() is one SQL index over the given keys (attribute or to-one names). The
+// key of a to-one with a to-many inverse is indexed on its own (with its order column when the
+// to-many is ordered), since loading the to-many and counting it search by that key.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/AttributeDescription.h"
+#include "store/RelationshipDescription.h"
+
+namespace Quillbox {
+
+class StoredObject;
+struct ObjectInit;
+
+class EntityDescription {
+  public:
+    using Factory = std::function<std::shared_ptr<StoredObject>(const ObjectInit&)>;
+
+    explicit EntityDescription(std::string name);
+
+    const std::string& name() const { return name_; }
+
+    EntityDescription& addAttribute(AttributeDescription attribute);
+    EntityDescription& addRelationship(RelationshipDescription relationship);
+    EntityDescription& addIndex(std::vector<std::string> keys);
+
+    // Objects of this entity are made as T, a StoredObject subclass constructible from
+    // const ObjectInit& (usually by `using StoredObject::StoredObject;`).
+    template <class T>
+    EntityDescription& setClass() {
+        factory_ = [](const ObjectInit& init) { return std::make_shared<T>(init); };
+        return *this;
+    }
+
+    const std::vector<AttributeDescription>& attributes() const { return attributes_; }
+    const std::vector<RelationshipDescription>& relationships() const { return relationships_; }
+    const std::vector<const RelationshipDescription*>& toOneRelationships() const {
+        return toOnes_;
+    }
+    const std::vector<const RelationshipDescription*>& toManyRelationships() const {
+        return toManys_;
+    }
+    const std::vector<std::vector<std::string>>& indexes() const { return indexes_; }
+
+    // None when the entity has no property of that name (or of that kind).
+    const AttributeDescription* attribute(std::string_view name) const;
+    const RelationshipDescription* relationship(std::string_view name) const;
+
+    std::size_t propertyCount() const { return attributes_.size() + relationships_.size(); }
+    const std::string& propertyName(std::size_t index) const;
+
+    std::shared_ptr<StoredObject> makeObject(const ObjectInit& init) const;
+
+  private:
+    friend class Model;
+    void finish();
+
+    std::string name_;
+    std::vector<AttributeDescription> attributes_;
+    std::vector<RelationshipDescription> relationships_;
+    std::vector<std::vector<std::string>> indexes_;
+    std::vector<const RelationshipDescription*> toOnes_;
+    std::vector<const RelationshipDescription*> toManys_;
+    Factory factory_;
+};
+
+}  // namespace Quillbox

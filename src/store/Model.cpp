@@ -1,0 +1,157 @@
+#include "store/Model.h"
+
+#include <cctype>
+#include <set>
+
+#include "tern/Assert.h"
+#include "tern/Error.h"
+
+namespace Quillbox {
+
+namespace {
+
+bool isValidName(const std::string& name) {
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0])) ||
+        name.find("__") != std::string::npos || name == "self") {
+        return false;
+    }
+    for (char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
+            return false;
+        }
+    }
+    return true;
+}
+
+[[noreturn]] void fail(const std::string& message) {
+    throw Tern::Error("Invalid store model: " + message);
+}
+
+Value zeroOf(AttributeType type) {
+    switch (type) {
+        case AttributeType::String:
+            return std::string();
+        case AttributeType::Int64:
+            return std::int64_t(0);
+        case AttributeType::Double:
+            return 0.0;
+        case AttributeType::Date:
+            return dateFromSecondsSince1970(0);
+        case AttributeType::Bool:
+            return false;
+        case AttributeType::Binary:
+            return ByteArray();
+    }
+    return {};
+}
+
+bool fitsType(const Value& value, AttributeType type) {
+    switch (type) {
+        case AttributeType::String:
+            return value.isString();
+        case AttributeType::Binary:
+            return value.isBinary();
+        default:
+            return value.isNumeric();
+    }
+}
+
+void checkAttribute(const EntityDescription& entity, AttributeDescription& attribute) {
+    std::string where = entity.name() + "." + attribute.name;
+    if (attribute.lazy && attribute.type != AttributeType::Binary) {
+        fail(where + " is lazy but not binary");
+    }
+    if (attribute.searchable && attribute.type != AttributeType::String) {
+        fail(where + " is searchable but not a string");
+    }
+    if (attribute.defaultValue.isNil()) {
+        if (!attribute.optional) {
+            attribute.defaultValue = zeroOf(attribute.type);
+        }
+    } else if (!fitsType(attribute.defaultValue, attribute.type)) {
+        fail(where + " has a default value of another type");
+    }
+}
+
+}  // namespace
+
+EntityDescription& Model::addEntity(std::string name) {
+    TERN_ASSERT(!finished_, "Store/Model");
+    entities_.push_back(std::make_unique<EntityDescription>(std::move(name)));
+    return *entities_.back();
+}
+
+const EntityDescription* Model::entity(std::string_view name) const {
+    for (const auto& entity : entities_) {
+        if (entity->name() == name) {
+            return entity.get();
+        }
+    }
+    return nullptr;
+}
+
+void Model::finish() {
+    TERN_ASSERT(!finished_, "Store/Model");
+    std::set<std::string> entityNames;
+    for (auto& entity : entities_) {
+        if (!isValidName(entity->name()) || !entityNames.insert(entity->name()).second) {
+            fail("bad or repeated entity name '" + entity->name() + "'");
+        }
+        std::set<std::string> propertyNames;
+        for (auto& attribute : entity->attributes_) {
+            if (!isValidName(attribute.name) || !propertyNames.insert(attribute.name).second) {
+                fail("bad or repeated property name '" + entity->name() + "." + attribute.name +
+                     "'");
+            }
+            checkAttribute(*entity, attribute);
+        }
+        for (auto& relationship : entity->relationships_) {
+            if (!isValidName(relationship.name) ||
+                !propertyNames.insert(relationship.name).second) {
+                fail("bad or repeated property name '" + entity->name() + "." + relationship.name +
+                     "'");
+            }
+        }
+        entity->finish();
+    }
+    for (auto& entity : entities_) {
+        for (auto& relationship : entity->relationships_) {
+            std::string where = entity->name() + "." + relationship.name;
+            relationship.destination = this->entity(relationship.destinationName);
+            if (!relationship.destination) {
+                fail(where + " leads to the unknown entity '" + relationship.destinationName + "'");
+            }
+            if (relationship.ordered && !relationship.toMany) {
+                fail(where + " is ordered but not to-many");
+            }
+            if (relationship.inverseName.empty()) {
+                if (relationship.toMany) {
+                    fail(where + " is to-many without an inverse");
+                }
+                continue;
+            }
+            relationship.inverse = relationship.destination->relationship(relationship.inverseName);
+            const auto* inverse = relationship.inverse;
+            if (!inverse || inverse->destinationName != entity->name() ||
+                inverse->inverseName != relationship.name) {
+                fail(where + " and its inverse '" + relationship.inverseName +
+                     "' do not name each other");
+            }
+            if (relationship.toMany == inverse->toMany) {
+                fail(where + " and its inverse must be one to-one and one to-many");
+            }
+        }
+        for (const auto& keys : entity->indexes_) {
+            for (const auto& key : keys) {
+                const auto* relationship = entity->relationship(key);
+                if (!entity->attribute(key) && !(relationship && !relationship->toMany)) {
+                    fail("the index of " + entity->name() + " names '" + key +
+                         "', which is neither an attribute nor a to-one relationship");
+                }
+            }
+        }
+    }
+    finished_ = true;
+}
+
+}  // namespace Quillbox

@@ -1,0 +1,581 @@
+#include "store/ObjectContext.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "store/ContextFetcher.h"
+#include "store/ContextSaver.h"
+#include "store/EntityTable.h"
+#include "store/Model.h"
+#include "store/SerialWorker.h"
+#include "store/StoreConnection.h"
+#include "store/StoreCoordinator.h"
+#include "tern/Assert.h"
+#include "tern/Error.h"
+#include "tern/sqlite/SQLiteStatement.h"
+
+namespace Quillbox {
+
+ObjectContext::ObjectList ObjectContext::ObjectSet::sorted() const {
+    ObjectList list;
+    list.reserve(objects.size());
+    for (const auto& [raw, object] : objects) {
+        list.push_back(object);
+    }
+    std::sort(list.begin(), list.end(),
+              [](const auto& a, const auto& b) { return a->changeSequence_ < b->changeSequence_; });
+    return list;
+}
+
+ObjectContext::ObjectContext(std::shared_ptr<StoreCoordinator> coordinator,
+                             std::unique_ptr<StoreConnection> connection, bool background)
+    : coordinator_(std::move(coordinator)), connection_(std::move(connection)) {
+    if (background) {
+        worker_ = std::make_unique<SerialWorker>();
+    } else {
+        ownerThread_ = std::this_thread::get_id();
+    }
+}
+
+ObjectContext::~ObjectContext() {
+    // Queued blocks finish before the connection goes.
+    worker_.reset();
+}
+
+const Model& ObjectContext::model() const {
+    return coordinator_->model();
+}
+
+void ObjectContext::checkThread() const {
+    bool onOwnThread =
+        worker_ ? worker_->isCurrentThread() : std::this_thread::get_id() == ownerThread_;
+    TERN_ASSERT(onOwnThread && "A context is used on a thread not its own", "Store/ObjectContext");
+}
+
+const EntityDescription& ObjectContext::entityNamed(std::string_view name) const {
+    const auto* entity = model().entity(name);
+    if (!entity) {
+        throw Tern::Error("The store has no entity named '" + std::string(name) + "'");
+    }
+    return *entity;
+}
+
+ObjectContext::ObjectPtr ObjectContext::registerObject(const ObjectID& id) {
+    auto found = registry_.find(id);
+    if (found != registry_.end()) {
+        if (auto object = found->second.lock()) {
+            return object;
+        }
+    }
+    auto object = id.entity()->makeObject(ObjectInit(*id.entity(), id, weak_from_this()));
+    registry_[id] = object;
+    return object;
+}
+
+ObjectContext::ObjectPtr ObjectContext::insert(std::string_view entityName) {
+    checkThread();
+    const auto& entity = entityNamed(entityName);
+    ObjectID id = ObjectID::temporary(coordinator_->identity(), entity);
+    auto object = entity.makeObject(ObjectInit(entity, id, weak_from_this()));
+    object->fault_ = false;
+    object->inserted_ = true;
+    for (const auto& attribute : entity.attributes()) {
+        object->attributes_[attribute.index] = attribute.defaultValue;
+        object->lazyLoaded_[attribute.index] = true;
+    }
+    for (auto& members : object->toManys_) {
+        members.emplace();
+    }
+    object->changeSequence_ = nextChangeSequence_++;
+    registry_[id] = object;
+    inserted_.add(object);
+    pendingInserted_.add(object);
+    object->awakeFromInsert();
+    schedulePendingChanges();
+    return object;
+}
+
+ObjectContext::ObjectList ObjectContext::fetch(const FetchRequest& request) {
+    checkThread();
+    return ContextFetcher(*this, request).fetch();
+}
+
+std::size_t ObjectContext::count(const FetchRequest& request) {
+    checkThread();
+    return ContextFetcher(*this, request).count();
+}
+
+ObjectContext::ObjectPtr ObjectContext::objectWithID(const ObjectID& id) {
+    if (id.isNull() || !id.store()) {
+        return nullptr;
+    }
+    const auto& identity = coordinator_->identity();
+    if (id.isTemporary()) {
+        if (id.store() != identity.get()) {
+            return nullptr;
+        }
+        auto found = registry_.find(id);
+        return found == registry_.end() ? nullptr : found->second.lock();
+    }
+    if (id.store()->uuid != identity->uuid) {
+        return nullptr;
+    }
+    const auto* entity = model().entity(id.entity()->name());
+    if (!entity) {
+        return nullptr;
+    }
+    return registerObject(ObjectID::permanent(identity, *entity, id.key()));
+}
+
+ObjectContext::ObjectPtr ObjectContext::existingObjectWithID(const ObjectID& id) {
+    checkThread();
+    auto object = objectWithID(id);
+    if (!object || object->deleted_ || !object->load()) {
+        return nullptr;
+    }
+    return object;
+}
+
+ObjectID ObjectContext::objectIDForURI(std::string_view uri) const {
+    const std::string_view scheme = "x-quillbox://";
+    const auto& identity = coordinator_->identity();
+    if (uri.substr(0, scheme.size()) != scheme) {
+        return {};
+    }
+    uri.remove_prefix(scheme.size());
+    std::size_t slash = uri.find('/');
+    if (slash == std::string_view::npos || uri.substr(0, slash) != identity->uuid) {
+        return {};
+    }
+    uri.remove_prefix(slash + 1);
+    slash = uri.find('/');
+    if (slash == std::string_view::npos) {
+        return {};
+    }
+    const auto* entity = model().entity(uri.substr(0, slash));
+    std::string_view reference = uri.substr(slash + 1);
+    if (!entity || reference.size() < 2) {
+        return {};
+    }
+    bool temporary = reference[0] == 't';
+    if (reference[0] != 'p' && !temporary) {
+        return {};
+    }
+    reference.remove_prefix(1);
+    if (temporary) {
+        std::string session = identity->session + "-";
+        if (reference.substr(0, session.size()) != session) {
+            return {};
+        }
+        reference.remove_prefix(session.size());
+    }
+    if (reference.empty() || reference.size() > 18 ||
+        reference.find_first_not_of("0123456789") != std::string_view::npos) {
+        return {};
+    }
+    std::int64_t key = std::stoll(std::string(reference));
+    return ObjectID(identity, entity, key, temporary);
+}
+
+void ObjectContext::refresh(const ObjectPtr& object, bool mergeChanges) {
+    checkThread();
+    if (!object || object->context().get() != this || object->hasChanges()) {
+        return;
+    }
+    turnIntoFault(*object);
+    if (mergeChanges) {
+        fireFault(*object);
+    }
+}
+
+void ObjectContext::turnIntoFault(StoredObject& object) {
+    if (object.fault_ && !object.missing_) {
+        return;
+    }
+    object.fault_ = true;
+    object.missing_ = false;
+    std::fill(object.attributes_.begin(), object.attributes_.end(), Value());
+    std::fill(object.lazyLoaded_.begin(), object.lazyLoaded_.end(), false);
+    std::fill(object.toOnes_.begin(), object.toOnes_.end(), ObjectID());
+    for (auto& members : object.toManys_) {
+        members.reset();
+    }
+    object.didTurnIntoFault();
+}
+
+bool ObjectContext::fireFault(StoredObject& object) {
+    if (!object.fault_) {
+        return !object.missing_;
+    }
+    const auto& entity = object.entity();
+    auto& statement =
+        connection_->statement("SELECT " + EntityTable::selectList(entity, "t0") + " FROM " +
+                               EntityTable::table(entity) + " t0 WHERE t0.\"_id\" = ?1");
+    statement.bindInt64(1, object.id_.key());
+    std::optional<EntityTable::Row> found;
+    statement.execute([&](const Tern::SQLiteRow& row, bool&) {
+        found = EntityTable::readRow(row, entity, coordinator_->identity());
+    });
+    if (!found) {
+        object.fault_ = false;
+        object.missing_ = true;
+        return false;
+    }
+    applyRow(object, std::move(found->attributes), std::move(found->toOnes));
+    return true;
+}
+
+void ObjectContext::applyRow(StoredObject& object, std::vector<Value> attributes,
+                             std::vector<ObjectID> toOnes) {
+    if (object.hasChanges()) {
+        return;
+    }
+    for (const auto& attribute : object.entity().attributes()) {
+        if (!attribute.lazy) {
+            object.attributes_[attribute.index] = std::move(attributes[attribute.index]);
+        }
+    }
+    object.toOnes_ = std::move(toOnes);
+    object.fault_ = false;
+    object.missing_ = false;
+}
+
+void ObjectContext::loadLazy(StoredObject& object, const AttributeDescription& attribute) {
+    object.lazyLoaded_[attribute.index] = true;
+    if (object.id_.isTemporary() || object.missing_) {
+        return;
+    }
+    auto& statement = connection_->statement("SELECT \"value\" FROM " +
+                                             EntityTable::lazyTable(object.entity(), attribute) +
+                                             " WHERE \"_owner\" = ?1");
+    statement.bindInt64(1, object.id_.key());
+    Value value;
+    statement.execute([&](const Tern::SQLiteRow& row, bool&) {
+        value = EntityTable::readValue(row, 0, AttributeType::Binary);
+    });
+    object.attributes_[attribute.index] = std::move(value);
+}
+
+StoredObject::ObjectList& ObjectContext::loadToMany(StoredObject& owner,
+                                                    const RelationshipDescription& relationship) {
+    auto& members = owner.toManys_[relationship.slot];
+    if (members) {
+        return *members;
+    }
+    const auto& destination = *relationship.destination;
+    const auto& inverse = *relationship.inverse;
+    std::string order = relationship.ordered ? EntityTable::orderColumn(inverse) + ", " : "";
+    auto& statement = connection_->statement(
+        "SELECT \"_id\" FROM " + EntityTable::table(destination) + " WHERE " +
+        EntityTable::column(inverse) + " = ?1 ORDER BY " + order + "\"_id\"");
+    statement.bindInt64(1, owner.id_.key());
+    std::vector<std::int64_t> rowIDs;
+    statement.execute([&](const Tern::SQLiteRow& row, bool&) { rowIDs.push_back(row.int64(0)); });
+
+    ObjectList list;
+    list.reserve(rowIDs.size());
+    for (auto rowID : rowIDs) {
+        list.push_back(
+            registerObject(ObjectID::permanent(coordinator_->identity(), destination, rowID)));
+    }
+    // What this context changed but has not saved yet.
+    std::unordered_set<const StoredObject*> present;
+    for (const auto& member : list) {
+        present.insert(member.get());
+    }
+    std::vector<ObjectPtr> joined;
+    std::unordered_set<const StoredObject*> left;
+    for (const auto* set : {&inserted_, &updated_, &deleted_}) {
+        for (const auto& [raw, member] : set->objects) {
+            if (&member->entity() != &destination || member->fault_) {
+                continue;
+            }
+            bool belongs = !member->deleted_ && member->toOnes_[inverse.slot] == owner.id_;
+            if (belongs && !present.count(raw)) {
+                joined.push_back(member);
+            } else if (!belongs && present.count(raw)) {
+                left.insert(raw);
+            }
+        }
+    }
+    if (!left.empty()) {
+        std::erase_if(list, [&](const ObjectPtr& member) { return left.count(member.get()); });
+    }
+    std::sort(joined.begin(), joined.end(),
+              [](const auto& a, const auto& b) { return a->appendSequence_ < b->appendSequence_; });
+    list.insert(list.end(), joined.begin(), joined.end());
+    members = std::move(list);
+    return *members;
+}
+
+void ObjectContext::noteChange(StoredObject& object, std::size_t propertyIndex) {
+    object.changedSinceSave_[propertyIndex] = true;
+    object.changedSinceProcessing_[propertyIndex] = true;
+    if (object.inserted_ || object.deleted_) {
+        schedulePendingChanges();
+        return;
+    }
+    auto handle = object.shared_from_this();
+    if (!object.updated_) {
+        object.updated_ = true;
+        object.changeSequence_ = nextChangeSequence_++;
+        updated_.add(handle);
+    }
+    pendingUpdated_.add(handle);
+    schedulePendingChanges();
+}
+
+void ObjectContext::setToOne(StoredObject& object, const RelationshipDescription& relationship,
+                             const ObjectPtr& destination) {
+    checkThread();
+    TERN_ASSERT((!destination || (&destination->entity() == relationship.destination &&
+                                  destination->context().get() == this)) &&
+                    "Destination of another entity or context",
+                "Store/ObjectContext");
+    object.load();
+    ObjectID newID = destination ? destination->id_ : ObjectID();
+    ObjectID oldID = object.toOnes_[relationship.slot];
+    if (oldID == newID) {
+        return;
+    }
+    auto self = object.shared_from_this();
+    if (const auto* inverse = relationship.inverse) {
+        if (auto previous = objectWithID(oldID)) {
+            if (auto& members = previous->toManys_[inverse->slot]) {
+                std::erase(*members, self);
+            }
+            if (!previous->deleted_) {
+                noteChange(*previous, inverse->index);
+            }
+        }
+        if (destination) {
+            if (auto& members = destination->toManys_[inverse->slot]) {
+                members->push_back(self);
+            }
+            noteChange(*destination, inverse->index);
+            object.appendSequence_ = nextChangeSequence_++;
+        }
+    }
+    object.toOnes_[relationship.slot] = newID;
+    noteChange(object, relationship.index);
+}
+
+void ObjectContext::moveWithinOrdered(StoredObject& owner,
+                                      const RelationshipDescription& relationship,
+                                      const ObjectPtr& member, std::size_t index) {
+    auto& members = loadToMany(owner, relationship);
+    auto found = std::find(members.begin(), members.end(), member);
+    TERN_ASSERT(found != members.end(), "Store/ObjectContext");
+    members.erase(found);
+    members.insert(members.begin() + std::min(index, members.size()), member);
+    owner.orderRewritten_[relationship.slot] = true;
+    noteChange(owner, relationship.index);
+}
+
+void ObjectContext::deleteObject(const ObjectPtr& object) {
+    checkThread();
+    TERN_ASSERT(object && object->context().get() == this, "Store/ObjectContext");
+    deleteRecursively(object);
+}
+
+void ObjectContext::deleteRecursively(const ObjectPtr& object) {
+    if (object->deleted_) {
+        return;
+    }
+    if (!object->load()) {
+        return;
+    }
+    const auto& entity = object->entity();
+    for (const auto& relationship : entity.relationships()) {
+        if (relationship.deleteRule != DeleteRule::Deny) {
+            continue;
+        }
+        bool empty = relationship.toMany ? loadToMany(*object, relationship).empty()
+                                         : object->toOnes_[relationship.slot].isNull();
+        if (!empty) {
+            throw Tern::Error("Can't delete the " + entity.name() + ": its '" + relationship.name +
+                              "' is not empty");
+        }
+    }
+    object->prepareForDeletion();
+    object->deleted_ = true;
+    if (object->inserted_) {
+        inserted_.remove(object.get());
+        if (pendingInserted_.contains(object.get())) {
+            pendingInserted_.remove(object.get());
+        } else {
+            pendingDeleted_.add(object);
+        }
+    } else {
+        if (object->updated_) {
+            object->updated_ = false;
+            updated_.remove(object.get());
+        }
+        pendingUpdated_.remove(object.get());
+        object->changeSequence_ = nextChangeSequence_++;
+        deleted_.add(object);
+        pendingDeleted_.add(object);
+    }
+
+    for (const auto& relationship : entity.relationships()) {
+        if (relationship.toMany) {
+            ObjectList members = loadToMany(*object, relationship);
+            for (const auto& member : members) {
+                if (relationship.deleteRule == DeleteRule::Cascade) {
+                    deleteRecursively(member);
+                } else if (relationship.deleteRule == DeleteRule::Nullify && !member->deleted_) {
+                    setToOne(*member, *relationship.inverse, nullptr);
+                }
+            }
+            continue;
+        }
+        auto destination = objectWithID(object->toOnes_[relationship.slot]);
+        if (!destination) {
+            continue;
+        }
+        if (relationship.deleteRule == DeleteRule::Cascade) {
+            deleteRecursively(destination);
+        } else if (relationship.deleteRule == DeleteRule::Nullify && relationship.inverse) {
+            if (auto& members = destination->toManys_[relationship.inverse->slot]) {
+                std::erase(*members, object);
+            }
+            if (!destination->deleted_) {
+                noteChange(*destination, relationship.inverse->index);
+            }
+        }
+    }
+    schedulePendingChanges();
+}
+
+void ObjectContext::schedulePendingChanges() {
+    if (!scheduler_ || processingScheduled_) {
+        return;
+    }
+    processingScheduled_ = true;
+    scheduler_([weak = weak_from_this()] {
+        if (auto context = weak.lock()) {
+            context->processPendingChanges();
+        }
+    });
+}
+
+void ObjectContext::processPendingChanges() {
+    checkThread();
+    processingScheduled_ = false;
+    if (pendingInserted_.empty() && pendingUpdated_.empty() && pendingDeleted_.empty()) {
+        return;
+    }
+    ContextChanges changes;
+    changes.inserted = pendingInserted_.sorted();
+    changes.deleted = pendingDeleted_.sorted();
+    for (const auto& object : pendingUpdated_.sorted()) {
+        if (object->inserted_ || object->deleted_) {
+            continue;
+        }
+        auto& keys = changes.changedKeys[object.get()];
+        for (std::size_t i = 0; i < object->changedSinceProcessing_.size(); ++i) {
+            if (object->changedSinceProcessing_[i]) {
+                keys.push_back(object->entity().propertyName(i));
+            }
+        }
+        changes.updated.push_back(object);
+    }
+    for (const auto* list : {&changes.inserted, &changes.updated, &changes.deleted}) {
+        for (const auto& object : *list) {
+            std::fill(object->changedSinceProcessing_.begin(),
+                      object->changedSinceProcessing_.end(), false);
+        }
+    }
+    pendingInserted_ = {};
+    pendingUpdated_ = {};
+    pendingDeleted_ = {};
+    objectsDidChange_(changes);
+}
+
+void ObjectContext::save() {
+    checkThread();
+    processPendingChanges();
+    if (!hasChanges()) {
+        return;
+    }
+    willSave_(*this);
+    processPendingChanges();
+    if (!hasChanges()) {
+        return;
+    }
+    ContextSaver saver(*this);
+    ContextSaver::RowIDs rowIDs = saver.write();
+
+    ContextChanges changes;
+    changes.inserted = inserted_.sorted();
+    changes.updated = updated_.sorted();
+    changes.deleted = deleted_.sorted();
+    const auto& identity = coordinator_->identity();
+    auto permanent = [&](const ObjectID& id) {
+        if (!id.isTemporary()) {
+            return id;
+        }
+        auto found = rowIDs.find(id);
+        return found == rowIDs.end() ? ObjectID()
+                                     : ObjectID::permanent(identity, *id.entity(), found->second);
+    };
+    for (const auto& object : changes.inserted) {
+        registry_.erase(object->id_);
+        object->id_ = permanent(object->id_);
+        registry_[object->id_] = object;
+        object->inserted_ = false;
+    }
+    for (const auto* list : {&changes.inserted, &changes.updated}) {
+        for (const auto& object : *list) {
+            for (auto& id : object->toOnes_) {
+                id = permanent(id);
+            }
+            if (list == &changes.updated) {
+                changes.changedKeys[object.get()] = object->changedKeys();
+            }
+            std::fill(object->changedSinceSave_.begin(), object->changedSinceSave_.end(), false);
+            std::fill(object->orderRewritten_.begin(), object->orderRewritten_.end(), false);
+            object->updated_ = false;
+        }
+    }
+    for (const auto& object : changes.deleted) {
+        registry_.erase(object->id_);
+        object->detached_ = true;
+    }
+    inserted_ = {};
+    updated_ = {};
+    deleted_ = {};
+    didSave_(changes);
+}
+
+bool ObjectContext::hasChanges() const {
+    return !inserted_.empty() || !updated_.empty() || !deleted_.empty();
+}
+
+ObjectContext::ObjectList ObjectContext::insertedObjects() const {
+    return inserted_.sorted();
+}
+ObjectContext::ObjectList ObjectContext::updatedObjects() const {
+    return updated_.sorted();
+}
+ObjectContext::ObjectList ObjectContext::deletedObjects() const {
+    return deleted_.sorted();
+}
+
+void ObjectContext::perform(std::function<void()> block) {
+    if (worker_) {
+        worker_->post(std::move(block));
+    } else {
+        block();
+    }
+}
+
+void ObjectContext::performAndWait(const std::function<void()>& block) {
+    if (worker_) {
+        worker_->postAndWait(block);
+    } else {
+        block();
+    }
+}
+
+}  // namespace Quillbox

@@ -1,0 +1,201 @@
+#include "store/PredicateCompiler.h"
+
+#include "store/EntityDescription.h"
+#include "store/EntityTable.h"
+
+namespace Quillbox {
+
+namespace {
+
+// What a leaf answers for an object whose key path is broken (its value is nil).
+bool answerForNil(const PredicateNode& node) {
+    if (node.kind != Predicate::Kind::Comparison) {
+        return false;
+    }
+    switch (node.op) {
+        case ComparisonOperator::Equal:
+            return node.constant.isNil();
+        case ComparisonOperator::NotEqual:
+            return !node.constant.isNil();
+        default:
+            return false;
+    }
+}
+
+const char* sqlOperator(ComparisonOperator op) {
+    switch (op) {
+        case ComparisonOperator::Equal:
+            return " = ";
+        case ComparisonOperator::NotEqual:
+            return " IS NOT ";
+        case ComparisonOperator::Less:
+            return " < ";
+        case ComparisonOperator::LessOrEqual:
+            return " <= ";
+        case ComparisonOperator::Greater:
+            return " > ";
+        default:
+            return " >= ";
+    }
+}
+
+}  // namespace
+
+std::string PredicateCompiler::parameter(Value value) {
+    parameters_.push_back(std::move(value));
+    std::string placeholder = "?";
+    return placeholder += std::to_string(parameters_.size());
+}
+
+Value PredicateCompiler::constant(const Value& value, const KeyPath& path) const {
+    if (!value.isObjectID()) {
+        return value;
+    }
+    const EntityDescription* entity =
+        path.relationship ? path.relationship->destination : path.entity;
+    const ObjectID& id = value.asObjectID();
+    bool here =
+        !id.isTemporary() && id.entity() == entity && id.store() && id.store()->uuid == store_.uuid;
+    return here ? id.key() : std::int64_t(-1);
+}
+
+std::string PredicateCompiler::where(const Predicate& predicate, const EntityDescription& entity,
+                                     const std::string& alias) {
+    const PredicateNode& node = predicate.node();
+    auto joined = [&](const char* separator) {
+        std::string sql;
+        for (const auto& child : node.children) {
+            sql += (sql.empty() ? "(" : separator) + where(child, entity, alias);
+        }
+        return sql + ")";
+    };
+    switch (node.kind) {
+        case Predicate::Kind::True:
+            return "1";
+        case Predicate::Kind::False:
+            return "0";
+        case Predicate::Kind::And:
+            return joined(" AND ");
+        case Predicate::Kind::Or:
+            return joined(" OR ");
+        case Predicate::Kind::Not:
+            // Unknown (NULL) counts as false before it is negated, as in memory.
+            return "(NOT COALESCE(" + where(node.children.front(), entity, alias) + ", 0))";
+        default: {
+            KeyPath path = KeyPath::resolve(entity, node.key.path);
+            return throughHops(node, path, 0, alias, answerForNil(node));
+        }
+    }
+}
+
+std::string PredicateCompiler::throughHops(const PredicateNode& node, const KeyPath& path,
+                                           std::size_t hop, const std::string& alias,
+                                           bool trueWhenBroken) {
+    if (hop == path.hops.size()) {
+        return leaf(node, path, alias);
+    }
+    const RelationshipDescription& relationship = *path.hops[hop];
+    std::string key = alias + "." + EntityTable::column(relationship);
+    std::string table = EntityTable::table(*relationship.destination);
+    std::string inner = newAlias();
+    std::string present = "(" + key + " IN (SELECT " + inner + ".\"_id\" FROM " + table + " " +
+                          inner + " WHERE " +
+                          throughHops(node, path, hop + 1, inner, trueWhenBroken) + "))";
+    if (!trueWhenBroken) {
+        return present;
+    }
+    std::string probe = newAlias();
+    return "(" + key + " IS NULL OR NOT EXISTS (SELECT 1 FROM " + table + " " + probe + " WHERE " +
+           probe + ".\"_id\" = " + key + ") OR " + present + ")";
+}
+
+std::string PredicateCompiler::valueExpression(const KeyExpression& key, const KeyPath& path,
+                                               const std::string& alias) {
+    std::string expression;
+    if (path.isSelf()) {
+        expression = alias + ".\"_id\"";
+    } else if (path.attribute) {
+        expression = alias + "." + EntityTable::column(*path.attribute);
+    } else if (key.count) {
+        const RelationshipDescription& toMany = *path.relationship;
+        std::string member = newAlias();
+        expression = "(SELECT COUNT(*) FROM " + EntityTable::table(*toMany.destination) + " " +
+                     member + " WHERE " + member + "." + EntityTable::column(*toMany.inverse) +
+                     " = " + alias + ".\"_id\")";
+    } else {
+        expression = alias + "." + EntityTable::column(*path.relationship);
+    }
+    if (key.mask) {
+        expression = "(" + expression + " & " + parameter(*key.mask) + ")";
+    }
+    return expression;
+}
+
+std::string PredicateCompiler::leaf(const PredicateNode& node, const KeyPath& path,
+                                    const std::string& alias) {
+    switch (node.kind) {
+        case Predicate::Kind::Comparison: {
+            std::string left = valueExpression(node.key, path, alias);
+            if (node.constant.isNil()) {
+                switch (node.op) {
+                    case ComparisonOperator::Equal:
+                        return "(" + left + " IS NULL)";
+                    case ComparisonOperator::NotEqual:
+                        return "(" + left + " IS NOT NULL)";
+                    default:
+                        return "0";
+                }
+            }
+            return "(" + left + sqlOperator(node.op) + parameter(constant(node.constant, path)) +
+                   ")";
+        }
+        case Predicate::Kind::In: {
+            std::string list;
+            for (const auto& value : node.values) {
+                if (!value.isNil()) {
+                    list += (list.empty() ? "" : ", ") + parameter(constant(value, path));
+                }
+            }
+            if (list.empty()) {
+                return "0";
+            }
+            std::string sql = "(";
+            sql += valueExpression(node.key, path, alias);
+            sql += " IN (";
+            sql += list;
+            return sql + "))";
+        }
+        case Predicate::Kind::Contains: {
+            std::string column = node.folded ? EntityTable::foldedColumn(*path.attribute)
+                                             : EntityTable::column(*path.attribute);
+            return "(instr(" + alias + "." + column + ", " + parameter(node.needle) + ") > 0)";
+        }
+        case Predicate::Kind::Any: {
+            const RelationshipDescription& toMany = *path.relationship;
+            std::string member = newAlias();
+            return "EXISTS (SELECT 1 FROM " + EntityTable::table(*toMany.destination) + " " +
+                   member + " WHERE " + member + "." + EntityTable::column(*toMany.inverse) +
+                   " = " + alias + ".\"_id\" AND " +
+                   where(node.children.front(), *toMany.destination, member) + ")";
+        }
+        default:
+            return "0";
+    }
+}
+
+std::string PredicateCompiler::sortKey(const KeyPath& path, const std::string& alias) {
+    std::string current = alias;
+    std::string prefix;
+    std::string suffix;
+    for (const auto* hop : path.hops) {
+        std::string next = newAlias();
+        prefix += "(SELECT ";
+        suffix = " FROM " + EntityTable::table(*hop->destination) + " " + next + " WHERE " + next +
+                 ".\"_id\" = " + current + "." + EntityTable::column(*hop) + ")" + suffix;
+        current = next;
+    }
+    KeyExpression plain;
+    return prefix + valueExpression(plain, path, current) + suffix;
+}
+
+}  // namespace Quillbox

@@ -1,0 +1,54 @@
+// PredicateCompiler: turns predicates and sort keys into SQL over a table alias, collecting the
+// constants as numbered parameters ("?1", "?2", ...) in the order of `parameters()`. The SQL gives
+// the same answers as Predicate::evaluate: comparisons through to-one key paths become IN
+// subqueries (so indexes on the keys apply), nil follows the rules in Predicate.h, and every
+// negated part is made NULL-free first.
+//
+// An object ID constant becomes its row ID when it is a saved object of this store and of the right
+// entity, and -1 (which matches no row) otherwise.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store/KeyPath.h"
+#include "store/Predicate.h"
+#include "store/StoreIdentity.h"
+
+namespace Quillbox {
+
+class PredicateCompiler {
+  public:
+    explicit PredicateCompiler(const StoreIdentity& store) : store_(store) {}
+
+    // A boolean SQL expression over the rows of `entity` named `alias`. The predicate must have
+    // been validated for the entity.
+    std::string where(const Predicate& predicate, const EntityDescription& entity,
+                      const std::string& alias);
+    // The SQL value of a sort key (an attribute, to-one or self, through to-ones).
+    std::string sortKey(const KeyPath& path, const std::string& alias);
+
+    // Adds a parameter and returns its placeholder.
+    std::string parameter(Value value);
+    const std::vector<Value>& parameters() const { return parameters_; }
+
+    // A table alias not used before by this compiler ("t1", "t2", ...; callers use "t0").
+    std::string newAlias() {
+        std::string alias = "t";
+        return alias += std::to_string(++aliases_);
+    }
+
+  private:
+    std::string leaf(const PredicateNode& node, const KeyPath& path, const std::string& alias);
+    std::string valueExpression(const KeyExpression& key, const KeyPath& path,
+                                const std::string& alias);
+    std::string throughHops(const PredicateNode& node, const KeyPath& path, std::size_t hop,
+                            const std::string& alias, bool trueWhenBroken);
+    Value constant(const Value& value, const KeyPath& path) const;
+
+    const StoreIdentity& store_;
+    std::vector<Value> parameters_;
+    int aliases_ = 0;
+};
+
+}  // namespace Quillbox

@@ -1,0 +1,19 @@
+// StoreOptions: how a store coordinator opens its database. The path ":memory:" makes an in-memory
+// store (for scratch contexts); it has a single connection, so it has no background contexts.
+#pragma once
+
+#include <chrono>
+
+namespace Quillbox {
+
+struct StoreOptions {
+    // Write-ahead log: readers do not block the writer. Ignored for in-memory stores.
+    bool writeAheadLog = true;
+    // How long a statement waits for another connection's lock before it fails.
+    std::chrono::milliseconds busyTimeout{5000};
+    // Sync the log at every commit (survives a power cut) instead of at checkpoints (survives a
+    // crash of the program, not of the machine).
+    bool fullSync = false;
+};
+
+}  // namespace Quillbox
