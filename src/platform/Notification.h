@@ -3,7 +3,7 @@
 // plain values.
 #pragma once
 
-#include "platform/Value.h"
+#include "platform/PropertyListValue.h"
 
 #include <string>
 
@@ -12,7 +12,7 @@ namespace Quillbox {
 struct Notification {
     std::string name;
     const void* object = nullptr;
-    Value::Dictionary userInfo;
+    PropertyListValue::Dictionary userInfo;
 };
 
 }  // namespace Quillbox

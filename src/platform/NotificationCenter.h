@@ -37,7 +37,8 @@ class NotificationCenter {
                                                                  Observer observer);
 
     void post(const Notification& notification);
-    void post(std::string name, const void* object = nullptr, Value::Dictionary userInfo = {}) {
+    void post(std::string name, const void* object = nullptr,
+              PropertyListValue::Dictionary userInfo = {}) {
         post(Notification{std::move(name), object, std::move(userInfo)});
     }
 

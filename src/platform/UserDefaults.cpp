@@ -11,7 +11,7 @@ namespace Quillbox {
 namespace {
 
 template <class T>
-std::optional<T> exactly(const Value& value) {
+std::optional<T> exactly(const PropertyListValue& value) {
     if (const T* stored = value.getIf<T>()) {
         return *stored;
     }
@@ -46,9 +46,9 @@ UserDefaults::~UserDefaults() {
     }
 }
 
-void UserDefaults::registerDefaults(const Value::Dictionary& defaults) {
+void UserDefaults::registerDefaults(const PropertyListValue::Dictionary& defaults) {
     // Observers see the registration as a whole, so collect what they would see first.
-    std::vector<std::pair<std::string, Value>> before;
+    std::vector<std::pair<std::string, PropertyListValue>> before;
     for (const auto& [key, value] : defaults) {
         if (isObserved(key)) {
             before.emplace_back(key, objectForKey(key));
@@ -62,7 +62,7 @@ void UserDefaults::registerDefaults(const Value::Dictionary& defaults) {
     }
 }
 
-const Value* UserDefaults::find(std::string_view key) const {
+const PropertyListValue* UserDefaults::find(std::string_view key) const {
     if (auto found = persistent_.find(key); found != persistent_.end()) {
         return &found->second;
     }
@@ -72,52 +72,53 @@ const Value* UserDefaults::find(std::string_view key) const {
     return nullptr;
 }
 
-Value UserDefaults::objectForKey(std::string_view key) const {
-    const Value* value = find(key);
-    return value ? *value : Value();
+PropertyListValue UserDefaults::objectForKey(std::string_view key) const {
+    const PropertyListValue* value = find(key);
+    return value ? *value : PropertyListValue();
 }
 
 bool UserDefaults::boolForKey(std::string_view key) const {
-    const Value* value = find(key);
+    const PropertyListValue* value = find(key);
     return value && value->toBool();
 }
 
 std::int64_t UserDefaults::integerForKey(std::string_view key) const {
-    const Value* value = find(key);
+    const PropertyListValue* value = find(key);
     return value ? value->toInteger() : 0;
 }
 
 double UserDefaults::doubleForKey(std::string_view key) const {
-    const Value* value = find(key);
+    const PropertyListValue* value = find(key);
     return value ? value->toDouble() : 0;
 }
 
 std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
-    const Value* value = find(key);
+    const PropertyListValue* value = find(key);
     return value ? value->toString() : std::nullopt;
 }
 
 std::optional<ByteArray> UserDefaults::dataForKey(std::string_view key) const {
-    const Value* value = find(key);
+    const PropertyListValue* value = find(key);
     return value ? exactly<ByteArray>(*value) : std::nullopt;
 }
 
-std::optional<Value::Array> UserDefaults::arrayForKey(std::string_view key) const {
-    const Value* value = find(key);
-    return value ? exactly<Value::Array>(*value) : std::nullopt;
+std::optional<PropertyListValue::Array> UserDefaults::arrayForKey(std::string_view key) const {
+    const PropertyListValue* value = find(key);
+    return value ? exactly<PropertyListValue::Array>(*value) : std::nullopt;
 }
 
-std::optional<Value::Dictionary> UserDefaults::dictionaryForKey(std::string_view key) const {
-    const Value* value = find(key);
-    return value ? exactly<Value::Dictionary>(*value) : std::nullopt;
+std::optional<PropertyListValue::Dictionary> UserDefaults::dictionaryForKey(
+    std::string_view key) const {
+    const PropertyListValue* value = find(key);
+    return value ? exactly<PropertyListValue::Dictionary>(*value) : std::nullopt;
 }
 
-void UserDefaults::setObject(Value value, std::string_view key) {
+void UserDefaults::setObject(PropertyListValue value, std::string_view key) {
     auto found = persistent_.find(key);
     if (found == persistent_.end() ? value.isNull() : found->second == value) {
         return;
     }
-    Value before = isObserved(key) ? objectForKey(key) : Value();
+    PropertyListValue before = isObserved(key) ? objectForKey(key) : PropertyListValue();
     if (value.isNull()) {
         persistent_.erase(found);
     } else if (found != persistent_.end()) {
@@ -144,13 +145,13 @@ bool UserDefaults::isObserved(std::string_view key) const {
     return found != signals_.end() && !found->second->empty();
 }
 
-void UserDefaults::notifyIfChanged(std::string_view key, const Value& before) {
+void UserDefaults::notifyIfChanged(std::string_view key, const PropertyListValue& before) {
     auto found = signals_.find(key);
     if (found == signals_.end()) {
         return;
     }
     // A copy: observers may change the key again while they are being called.
-    Value now = objectForKey(key);
+    PropertyListValue now = objectForKey(key);
     if (now != before) {
         (*found->second)(now);
     }

@@ -20,8 +20,8 @@
 // Not thread-safe: the main thread only.
 #pragma once
 
+#include "platform/PropertyListValue.h"
 #include "platform/UserDefaultsStorage.h"
-#include "platform/Value.h"
 
 #include <boost/signals2.hpp>
 #include <cstdint>
@@ -37,7 +37,7 @@ namespace Quillbox {
 class UserDefaults {
   public:
     // Receives the new effective value of the observed key (null when it is now absent).
-    using Observer = std::function<void(const Value& newValue)>;
+    using Observer = std::function<void(const PropertyListValue& newValue)>;
 
     // Settings in memory only, for tests and headless runs.
     UserDefaults();
@@ -52,11 +52,11 @@ class UserDefaults {
     ~UserDefaults();
 
     // Adds `defaults` to the registration domain; a key registered again takes the new value.
-    void registerDefaults(const Value::Dictionary& defaults);
+    void registerDefaults(const PropertyListValue::Dictionary& defaults);
 
     // The effective value of `key`, null when absent.
-    Value objectForKey(std::string_view key) const;
-    // Conversions as in Value: false, 0 or 0.0 when absent.
+    PropertyListValue objectForKey(std::string_view key) const;
+    // Conversions as in PropertyListValue: false, 0 or 0.0 when absent.
     bool boolForKey(std::string_view key) const;
     std::int64_t integerForKey(std::string_view key) const;
     double doubleForKey(std::string_view key) const;
@@ -64,18 +64,18 @@ class UserDefaults {
     std::optional<std::string> stringForKey(std::string_view key) const;
     // The value when it has that exact type; nothing otherwise.
     std::optional<ByteArray> dataForKey(std::string_view key) const;
-    std::optional<Value::Array> arrayForKey(std::string_view key) const;
-    std::optional<Value::Dictionary> dictionaryForKey(std::string_view key) const;
+    std::optional<PropertyListValue::Array> arrayForKey(std::string_view key) const;
+    std::optional<PropertyListValue::Dictionary> dictionaryForKey(std::string_view key) const;
 
     // Sets the persistent value of `key`; a null value removes it.
-    void setObject(Value value, std::string_view key);
+    void setObject(PropertyListValue value, std::string_view key);
     void setBool(bool value, std::string_view key) { setObject(value, key); }
     void setInteger(std::int64_t value, std::string_view key) { setObject(value, key); }
     void setDouble(double value, std::string_view key) { setObject(value, key); }
     void setString(std::string value, std::string_view key) { setObject(std::move(value), key); }
     void setData(ByteArray value, std::string_view key) { setObject(std::move(value), key); }
     // Removes the persistent value; the registered default, if any, shows through again.
-    void removeObjectForKey(std::string_view key) { setObject(Value(), key); }
+    void removeObjectForKey(std::string_view key) { setObject(PropertyListValue(), key); }
 
     // Calls `observer` after each change of the effective value of `key` until the returned
     // connection is destroyed or disconnected.
@@ -87,17 +87,17 @@ class UserDefaults {
     Tern::ErrorPtr synchronize();
 
   private:
-    using Signal = boost::signals2::signal<void(const Value&)>;
+    using Signal = boost::signals2::signal<void(const PropertyListValue&)>;
 
-    const Value* find(std::string_view key) const;
+    const PropertyListValue* find(std::string_view key) const;
     bool isObserved(std::string_view key) const;
-    void notifyIfChanged(std::string_view key, const Value& before);
+    void notifyIfChanged(std::string_view key, const PropertyListValue& before);
     Tern::ErrorPtr save();
     void saveAndWarn();
 
     std::unique_ptr<UserDefaultsStorage> storage_;
-    Value::Dictionary persistent_;
-    Value::Dictionary registration_;
+    PropertyListValue::Dictionary persistent_;
+    PropertyListValue::Dictionary registration_;
     std::map<std::string, std::unique_ptr<Signal>, std::less<>> signals_;
     bool hasUnsavedChanges_ = false;
     // The last save failure reported on standard error, so that a full disk warns once, not on

@@ -59,11 +59,11 @@ class UserDefaultsBinding {
         if (!state_) {
             return;
         }
-        Value stored;
+        PropertyListValue stored;
         if constexpr (std::same_as<T, bool>) {
-            stored = Value(value != state_->negated);
+            stored = PropertyListValue(value != state_->negated);
         } else {
-            stored = Value(value);
+            stored = PropertyListValue(value);
         }
         state_->storing = value;
         state_->defaults->setObject(std::move(stored), state_->key);
@@ -90,7 +90,7 @@ class UserDefaultsBinding {
         : state_(
               new State{&defaults, std::move(key), std::move(setProperty), negated, std::nullopt}) {
         State* state = state_.get();
-        connection_ = defaults.addObserver(state->key, [state](const Value& value) {
+        connection_ = defaults.addObserver(state->key, [state](const PropertyListValue& value) {
             T property = propertyValue(value, state->negated);
             // A change made by another observer during the store is passed on.
             if (state->storing != property) {
@@ -100,7 +100,7 @@ class UserDefaultsBinding {
         state->setProperty(propertyValue(defaults.objectForKey(state->key), negated));
     }
 
-    static T propertyValue(const Value& value, bool negated) {
+    static T propertyValue(const PropertyListValue& value, bool negated) {
         if constexpr (std::same_as<T, bool>) {
             return value.toBool() != negated;
         } else if constexpr (std::same_as<T, std::int64_t>) {

@@ -1,6 +1,6 @@
 #include "platform/UserDefaultsFile.h"
 
-#include "platform/ValueJson.h"
+#include "platform/PropertyListJson.h"
 #include "platform/Warning.h"
 
 #include <fcntl.h>
@@ -158,14 +158,14 @@ std::optional<std::filesystem::path> UserDefaultsFile::standardFolder() {
     return folderFor(std::getenv("XDG_CONFIG_HOME"), home);
 }
 
-Value::Dictionary UserDefaultsFile::load() {
+PropertyListValue::Dictionary UserDefaultsFile::load() {
     try {
         std::optional<std::string> text = readFile(path_);
         if (!text || text->empty()) {
             return {};
         }
-        Value value = valueFromJsonText(*text);
-        if (auto* domain = value.getIf<Value::Dictionary>()) {
+        PropertyListValue value = valueFromJsonText(*text);
+        if (auto* domain = value.getIf<PropertyListValue::Dictionary>()) {
             return std::move(*domain);
         }
         moveAside("it does not hold a JSON object");
@@ -201,7 +201,7 @@ void UserDefaultsFile::moveAside(const std::string& reason) {
                  " and the settings start from their defaults.");
 }
 
-Tern::ErrorPtr UserDefaultsFile::save(const Value::Dictionary& domain) {
+Tern::ErrorPtr UserDefaultsFile::save(const PropertyListValue::Dictionary& domain) {
     auto failure = [this](const std::string& what, int error) {
         return Tern::makeError("Can't save the settings to " + quoted(path_) + ": " + what + " (" +
                                errnoText(error) + ")");
@@ -228,7 +228,7 @@ Tern::ErrorPtr UserDefaultsFile::save(const Value::Dictionary& domain) {
     if (file.get() < 0) {
         return failure("creating a temporary file failed", errno);
     }
-    int error = writeAll(file.get(), jsonTextOf(Value(domain)));
+    int error = writeAll(file.get(), jsonTextOf(PropertyListValue(domain)));
     if (error == 0 && ::fsync(file.get()) != 0) {
         error = errno;
     }

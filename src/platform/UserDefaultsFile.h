@@ -1,6 +1,6 @@
 // UserDefaultsFile: the settings file, "Quillbox.json" in the settings folder (by default
 // $XDG_CONFIG_HOME/Quillbox, else ~/.config/Quillbox). The persistent domain is one JSON object
-// in the form of ValueJson.h.
+// in the form of PropertyListJson.h.
 //
 // Saving never leaves a half-written file: the folder (and any missing parent) is created with mode
 // 0700, the text goes to a temporary file of mode 0600 next to the old file, is flushed to disk
@@ -39,8 +39,8 @@ class UserDefaultsFile : public UserDefaultsStorage {
 
     const std::filesystem::path& path() const { return path_; }
 
-    Value::Dictionary load() override;
-    Tern::ErrorPtr save(const Value::Dictionary& domain) override;
+    PropertyListValue::Dictionary load() override;
+    Tern::ErrorPtr save(const PropertyListValue::Dictionary& domain) override;
 
   private:
     // Renames the unreadable file aside and warns; `reason` says why it could not be read.

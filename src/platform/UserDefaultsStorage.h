@@ -4,7 +4,7 @@
 // add their own (one that fails on demand). Used on the main thread only.
 #pragma once
 
-#include "platform/Value.h"
+#include "platform/PropertyListValue.h"
 #include "tern/Error.h"
 
 namespace Quillbox {
@@ -16,11 +16,11 @@ class UserDefaultsStorage {
     // The stored domain. Never fails: a storage that cannot read what it holds reports that
     // itself, keeps the unreadable data safe from later saves, and answers what it could read
     // (usually nothing).
-    virtual Value::Dictionary load() = 0;
+    virtual PropertyListValue::Dictionary load() = 0;
 
     // Replaces the stored domain with `domain`. On failure answers the error and leaves the
     // previously stored domain as it was.
-    virtual Tern::ErrorPtr save(const Value::Dictionary& domain) = 0;
+    virtual Tern::ErrorPtr save(const PropertyListValue::Dictionary& domain) = 0;
 };
 
 }  // namespace Quillbox

@@ -8,7 +8,7 @@ namespace {
 
 using Quillbox::Notification;
 using Quillbox::NotificationCenter;
-using Quillbox::Value;
+using Quillbox::PropertyListValue;
 
 TEST(NotificationCenterTest, DeliversByNameAndSenderInTheOrderObserversWereAdded) {
     NotificationCenter center;
@@ -27,9 +27,11 @@ TEST(NotificationCenterTest, DeliversByNameAndSenderInTheOrderObserversWereAdded
     auto otherName = center.addObserver("shortcutMapEntryRemoved", nullptr,
                                         [&](const Notification&) { calls.push_back("removed"); });
 
-    center.post("shortcutMapEntryInserted", &controller, {{"rawShortcut", Value("KCM:(18,768)")}});
-    center.post("shortcutMapEntryInserted", &otherController, {{"rawShortcut", Value("a")}});
-    center.post("shortcutMapEntryInserted", nullptr, {{"rawShortcut", Value("b")}});
+    center.post("shortcutMapEntryInserted", &controller,
+                {{"rawShortcut", PropertyListValue("KCM:(18,768)")}});
+    center.post("shortcutMapEntryInserted", &otherController,
+                {{"rawShortcut", PropertyListValue("a")}});
+    center.post("shortcutMapEntryInserted", nullptr, {{"rawShortcut", PropertyListValue("b")}});
     center.post("Unobserved");
 
     EXPECT_EQ(calls,

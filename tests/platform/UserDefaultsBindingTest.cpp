@@ -6,13 +6,13 @@
 
 namespace {
 
+using Quillbox::PropertyListValue;
 using Quillbox::UserDefaults;
 using Quillbox::UserDefaultsBinding;
-using Quillbox::Value;
 
 TEST(UserDefaultsBindingTest, BoolPropertyFollowsTheKeyAndWritesIt) {
     UserDefaults defaults;
-    defaults.registerDefaults({{"StripTextFormats", Value(true)}});
+    defaults.registerDefaults({{"StripTextFormats", PropertyListValue(true)}});
     std::vector<bool> set;
     UserDefaultsBinding<bool> binding(defaults, "StripTextFormats",
                                       [&](bool value) { set.push_back(value); });
@@ -23,7 +23,7 @@ TEST(UserDefaultsBindingTest, BoolPropertyFollowsTheKeyAndWritesIt) {
     EXPECT_EQ(set, (std::vector<bool>{true, false, false}));
 
     binding.propertyChanged(true);
-    EXPECT_EQ(defaults.objectForKey("StripTextFormats"), Value(true));
+    EXPECT_EQ(defaults.objectForKey("StripTextFormats"), PropertyListValue(true));
     EXPECT_EQ(set.size(), 3u) << "its own write is not echoed back";
 }
 
@@ -32,7 +32,7 @@ TEST(UserDefaultsBindingTest, AStoreThatAnotherObserverUndoesReachesTheProperty)
     bool uppercase = false;
     UserDefaultsBinding<bool> binding(defaults, "MakeUppercase",
                                       [&](bool value) { uppercase = value; });
-    auto veto = defaults.addObserver("MakeUppercase", [&](const Value& value) {
+    auto veto = defaults.addObserver("MakeUppercase", [&](const PropertyListValue& value) {
         if (value.toBool()) {
             defaults.setBool(false, "MakeUppercase");
         }
@@ -55,15 +55,15 @@ TEST(UserDefaultsBindingTest, NegatedBindingHoldsTheOppositeOfTheKey) {
     EXPECT_EQ(recording, (std::vector<bool>{true, false, true}));
 
     binding.propertyChanged(false);
-    EXPECT_EQ(defaults.objectForKey("StopRecordingNewClippings"), Value(true));
+    EXPECT_EQ(defaults.objectForKey("StopRecordingNewClippings"), PropertyListValue(true));
     binding.propertyChanged(true);
-    EXPECT_EQ(defaults.objectForKey("StopRecordingNewClippings"), Value(false));
+    EXPECT_EQ(defaults.objectForKey("StopRecordingNewClippings"), PropertyListValue(false));
     EXPECT_EQ(recording.size(), 3u);
 }
 
 TEST(UserDefaultsBindingTest, IntegerAndStringProperties) {
     UserDefaults defaults;
-    defaults.registerDefaults({{"NumberUnstarredItemsToKeep", Value(1000)}});
+    defaults.registerDefaults({{"NumberUnstarredItemsToKeep", PropertyListValue(1000)}});
     std::int64_t limit = 0;
     std::string prefix = "unset";
     UserDefaultsBinding<std::int64_t> limitBinding(defaults, "NumberUnstarredItemsToKeep",
@@ -80,8 +80,8 @@ TEST(UserDefaultsBindingTest, IntegerAndStringProperties) {
 
     limitBinding.propertyChanged(20);
     prefixBinding.propertyChanged("\t");
-    EXPECT_EQ(defaults.objectForKey("NumberUnstarredItemsToKeep"), Value(20));
-    EXPECT_EQ(defaults.objectForKey("PrependTextPrefix"), Value("\t"));
+    EXPECT_EQ(defaults.objectForKey("NumberUnstarredItemsToKeep"), PropertyListValue(20));
+    EXPECT_EQ(defaults.objectForKey("PrependTextPrefix"), PropertyListValue("\t"));
 }
 
 TEST(UserDefaultsBindingTest, EndsWhenDestroyedOrUnboundAndSurvivesAMove) {

@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Quillbox::ByteArray;
+using Quillbox::PropertyListValue;
 using Quillbox::UserDefaults;
 using Quillbox::UserDefaultsFile;
-using Quillbox::Value;
 
 std::string contentsOf(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -74,24 +74,25 @@ class UserDefaultsFileTest : public testing::Test {
 };
 
 TEST_F(UserDefaultsFileTest, EveryTypeSurvivesARestart) {
-    const Value::Dictionary values{
-        {"Bool", Value(true)},
-        {"Integer", Value(1)},
-        {"WholeDouble", Value(1.0)},
-        {"BatchPastingDelay", Value(0.3)},
-        {"LargestInteger", Value(std::numeric_limits<std::int64_t>::max())},
-        {"SmallestInteger", Value(std::numeric_limits<std::int64_t>::min())},
-        {"String", Value("⇥ tab\tand line\n")},
-        {"Data", Value(ByteArray{0, 0xFF, '"', '\n'})},
-        {"Array", Value::Array{Value(2), Value(2.0), Value(ByteArray{})}},
-        {"Dictionary", Value::Dictionary{{"$data", Value("not data")}}},
+    const PropertyListValue::Dictionary values{
+        {"Bool", PropertyListValue(true)},
+        {"Integer", PropertyListValue(1)},
+        {"WholeDouble", PropertyListValue(1.0)},
+        {"BatchPastingDelay", PropertyListValue(0.3)},
+        {"LargestInteger", PropertyListValue(std::numeric_limits<std::int64_t>::max())},
+        {"SmallestInteger", PropertyListValue(std::numeric_limits<std::int64_t>::min())},
+        {"String", PropertyListValue("⇥ tab\tand line\n")},
+        {"Data", PropertyListValue(ByteArray{0, 0xFF, '"', '\n'})},
+        {"Array", PropertyListValue::Array{PropertyListValue(2), PropertyListValue(2.0),
+                                           PropertyListValue(ByteArray{})}},
+        {"Dictionary", PropertyListValue::Dictionary{{"$data", PropertyListValue("not data")}}},
     };
     {
         auto defaults = open();
         for (const auto& [key, value] : values) {
             defaults->setObject(value, key);
         }
-        defaults->registerDefaults({{"RegisteredOnly", Value(true)}});
+        defaults->registerDefaults({{"RegisteredOnly", PropertyListValue(true)}});
     }
     auto reopened = open();
     for (const auto& [key, value] : values) {

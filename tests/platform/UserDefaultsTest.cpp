@@ -9,20 +9,21 @@
 namespace {
 
 using Quillbox::ByteArray;
+using Quillbox::PropertyListValue;
 using Quillbox::UserDefaults;
-using Quillbox::Value;
 
 // Records every save and fails while `failure` is set.
 struct StorageLog {
-    std::vector<Value::Dictionary> saves;
+    std::vector<PropertyListValue::Dictionary> saves;
     std::optional<std::string> failure;
 };
 
 class LoggingStorage : public Quillbox::UserDefaultsStorage {
   public:
-    LoggingStorage(StorageLog& log, Value::Dictionary stored) : log_(log), stored_(stored) {}
-    Value::Dictionary load() override { return stored_; }
-    Tern::ErrorPtr save(const Value::Dictionary& domain) override {
+    LoggingStorage(StorageLog& log, PropertyListValue::Dictionary stored)
+        : log_(log), stored_(stored) {}
+    PropertyListValue::Dictionary load() override { return stored_; }
+    Tern::ErrorPtr save(const PropertyListValue::Dictionary& domain) override {
         if (log_.failure) {
             return Tern::makeError(*log_.failure);
         }
@@ -32,19 +33,20 @@ class LoggingStorage : public Quillbox::UserDefaultsStorage {
 
   private:
     StorageLog& log_;
-    Value::Dictionary stored_;
+    PropertyListValue::Dictionary stored_;
 };
 
-std::unique_ptr<UserDefaults> defaultsOver(StorageLog& log, Value::Dictionary stored = {}) {
+std::unique_ptr<UserDefaults> defaultsOver(StorageLog& log,
+                                           PropertyListValue::Dictionary stored = {}) {
     return std::make_unique<UserDefaults>(std::make_unique<LoggingStorage>(log, stored));
 }
 
 TEST(UserDefaultsTest, PersistentValuesHideRegisteredOnesUntilRemoved) {
     StorageLog log;
-    auto defaults = defaultsOver(log, {{"RejectDuplicates", Value(true)}});
-    defaults->registerDefaults({{"RejectDuplicates", Value(false)},
-                                {"BatchPastingDelay", Value(0.3)},
-                                {"PanelShortcutModifiers", Value(768)}});
+    auto defaults = defaultsOver(log, {{"RejectDuplicates", PropertyListValue(true)}});
+    defaults->registerDefaults({{"RejectDuplicates", PropertyListValue(false)},
+                                {"BatchPastingDelay", PropertyListValue(0.3)},
+                                {"PanelShortcutModifiers", PropertyListValue(768)}});
     EXPECT_TRUE(defaults->boolForKey("RejectDuplicates"));
     EXPECT_EQ(defaults->doubleForKey("BatchPastingDelay"), 0.3);
 
@@ -56,10 +58,10 @@ TEST(UserDefaultsTest, PersistentValuesHideRegisteredOnesUntilRemoved) {
     EXPECT_FALSE(defaults->boolForKey("RejectDuplicates"));
 
     // A later registration of a key replaces the registered value, and none is ever saved.
-    defaults->registerDefaults({{"BatchPastingDelay", Value(0.5)}});
+    defaults->registerDefaults({{"BatchPastingDelay", PropertyListValue(0.5)}});
     EXPECT_EQ(defaults->doubleForKey("BatchPastingDelay"), 0.5);
     ASSERT_FALSE(log.saves.empty());
-    EXPECT_EQ(log.saves.back(), Value::Dictionary{});
+    EXPECT_EQ(log.saves.back(), PropertyListValue::Dictionary{});
 }
 
 TEST(UserDefaultsTest, TypedGettersConvertScalarsAndAnswerNothingForOtherTypes) {
@@ -67,8 +69,8 @@ TEST(UserDefaultsTest, TypedGettersConvertScalarsAndAnswerNothingForOtherTypes) 
     defaults.setString("Straße", "PrependTextPrefix");
     defaults.setInteger(-5, "NumberUnstarredItemsToKeep");
     defaults.setData(ByteArray{0, 1}, "Archive");
-    defaults.setObject(Value::Array{Value("a")}, "List");
-    defaults.setObject(Value::Dictionary{{"k", Value(1)}}, "Table");
+    defaults.setObject(PropertyListValue::Array{PropertyListValue("a")}, "List");
+    defaults.setObject(PropertyListValue::Dictionary{{"k", PropertyListValue(1)}}, "Table");
 
     EXPECT_EQ(defaults.stringForKey("PrependTextPrefix"), "Straße");
     EXPECT_EQ(defaults.stringForKey("NumberUnstarredItemsToKeep"), "-5");
@@ -79,16 +81,17 @@ TEST(UserDefaultsTest, TypedGettersConvertScalarsAndAnswerNothingForOtherTypes) 
     EXPECT_TRUE(defaults.objectForKey("Absent").isNull());
     EXPECT_EQ(defaults.dataForKey("Archive"), (ByteArray{0, 1}));
     EXPECT_EQ(defaults.dataForKey("PrependTextPrefix"), std::nullopt);
-    EXPECT_EQ(defaults.arrayForKey("List"), Value::Array{Value("a")});
+    EXPECT_EQ(defaults.arrayForKey("List"), PropertyListValue::Array{PropertyListValue("a")});
     EXPECT_EQ(defaults.arrayForKey("Table"), std::nullopt);
-    EXPECT_EQ(defaults.dictionaryForKey("Table"), (Value::Dictionary{{"k", Value(1)}}));
+    EXPECT_EQ(defaults.dictionaryForKey("Table"),
+              (PropertyListValue::Dictionary{{"k", PropertyListValue(1)}}));
     EXPECT_EQ(defaults.dictionaryForKey("List"), std::nullopt);
 }
 
 TEST(UserDefaultsTest, SavesTheWholeDomainOnEveryChangeAndOnlyThen) {
     StorageLog log;
-    auto defaults = defaultsOver(log, {{"Old", Value("kept")}});
-    defaults->registerDefaults({{"DisableAutoPaste", Value(false)}});
+    auto defaults = defaultsOver(log, {{"Old", PropertyListValue("kept")}});
+    defaults->registerDefaults({{"DisableAutoPaste", PropertyListValue(false)}});
     EXPECT_TRUE(log.saves.empty());
 
     defaults->setBool(true, "DisableAutoPaste");
@@ -96,35 +99,40 @@ TEST(UserDefaultsTest, SavesTheWholeDomainOnEveryChangeAndOnlyThen) {
     defaults->removeObjectForKey("Absent");
     ASSERT_EQ(log.saves.size(), 1u);
     EXPECT_EQ(log.saves[0],
-              (Value::Dictionary{{"DisableAutoPaste", Value(true)}, {"Old", Value("kept")}}));
+              (PropertyListValue::Dictionary{{"DisableAutoPaste", PropertyListValue(true)},
+                                             {"Old", PropertyListValue("kept")}}));
 
     // The same number as another type is a change.
     defaults->setInteger(1, "DisableAutoPaste");
     EXPECT_EQ(log.saves.size(), 2u);
     defaults->removeObjectForKey("Old");
     ASSERT_EQ(log.saves.size(), 3u);
-    EXPECT_EQ(log.saves[2], (Value::Dictionary{{"DisableAutoPaste", Value(1)}}));
+    EXPECT_EQ(log.saves[2],
+              (PropertyListValue::Dictionary{{"DisableAutoPaste", PropertyListValue(1)}}));
 }
 
 TEST(UserDefaultsTest, ObserverSeesEveryChangeOfTheEffectiveValueAndNothingElse) {
     UserDefaults defaults;
-    defaults.registerDefaults({{"Key", Value(1)}});
-    std::vector<Value> seen;
+    defaults.registerDefaults({{"Key", PropertyListValue(1)}});
+    std::vector<PropertyListValue> seen;
     auto connection =
-        defaults.addObserver("Key", [&](const Value& value) { seen.push_back(value); });
+        defaults.addObserver("Key", [&](const PropertyListValue& value) { seen.push_back(value); });
 
-    defaults.setInteger(1, "Key");                   // same effective value: silent
-    defaults.setInteger(2, "Key");                   // 2
-    defaults.setInteger(2, "Key");                   // silent
-    defaults.registerDefaults({{"Key", Value(5)}});  // hidden by the persistent value: silent
-    defaults.removeObjectForKey("Key");              // the registered 5 shows through
-    defaults.registerDefaults({{"Key", Value(6)}});  // 6
-    defaults.setInteger(9, "OtherKey");              // silent
-    defaults.setDouble(6.0, "Key");                  // the double 6.0 differs from the integer 6
-    defaults.registerDefaults({{"Key", Value()}});   // a registered null is no value
-    defaults.removeObjectForKey("Key");              // null
+    defaults.setInteger(1, "Key");  // same effective value: silent
+    defaults.setInteger(2, "Key");  // 2
+    defaults.setInteger(2, "Key");  // silent
+    defaults.registerDefaults(
+        {{"Key", PropertyListValue(5)}});  // hidden by the persistent value: silent
+    defaults.removeObjectForKey("Key");    // the registered 5 shows through
+    defaults.registerDefaults({{"Key", PropertyListValue(6)}});  // 6
+    defaults.setInteger(9, "OtherKey");                          // silent
+    defaults.setDouble(6.0, "Key");  // the double 6.0 differs from the integer 6
+    defaults.registerDefaults({{"Key", PropertyListValue()}});  // a registered null is no value
+    defaults.removeObjectForKey("Key");                         // null
 
-    EXPECT_EQ(seen, (std::vector<Value>{Value(2), Value(5), Value(6), Value(6.0), Value()}));
+    EXPECT_EQ(seen, (std::vector<PropertyListValue>{PropertyListValue(2), PropertyListValue(5),
+                                                    PropertyListValue(6), PropertyListValue(6.0),
+                                                    PropertyListValue()}));
 
     connection.disconnect();
     defaults.setInteger(3, "Key");
@@ -136,24 +144,25 @@ TEST(UserDefaultsTest, ObserversMayChangeTheDefaultsAndEachOtherDuringACall) {
     std::vector<std::string> calls;
     boost::signals2::scoped_connection second;
     // Exclusive keys: switching one on switches the other off, from inside the observer.
-    auto first = defaults.addObserver("MakeUppercase", [&](const Value& value) {
+    auto first = defaults.addObserver("MakeUppercase", [&](const PropertyListValue& value) {
         calls.push_back("first");
         if (value.toBool()) {
             defaults.setBool(false, "MakeLowercase");
         }
         second.disconnect();
     });
-    second =
-        defaults.addObserver("MakeUppercase", [&](const Value&) { calls.push_back("second"); });
-    std::vector<Value> lowercase;
-    auto lower = defaults.addObserver("MakeLowercase",
-                                      [&](const Value& value) { lowercase.push_back(value); });
+    second = defaults.addObserver("MakeUppercase",
+                                  [&](const PropertyListValue&) { calls.push_back("second"); });
+    std::vector<PropertyListValue> lowercase;
+    auto lower = defaults.addObserver(
+        "MakeLowercase", [&](const PropertyListValue& value) { lowercase.push_back(value); });
 
     defaults.setBool(true, "MakeLowercase");
     defaults.setBool(true, "MakeUppercase");
 
     EXPECT_EQ(calls, std::vector<std::string>{"first"});
-    EXPECT_EQ(lowercase, (std::vector<Value>{Value(true), Value(false)}));
+    EXPECT_EQ(lowercase,
+              (std::vector<PropertyListValue>{PropertyListValue(true), PropertyListValue(false)}));
     EXPECT_FALSE(defaults.boolForKey("MakeLowercase"));
 }
 
@@ -161,16 +170,17 @@ TEST(UserDefaultsTest, ObserverMayEndItselfAndItsConnectionMayOutliveTheDefaults
     auto defaults = std::make_unique<UserDefaults>();
     int calls = 0;
     auto self = std::make_unique<boost::signals2::scoped_connection>();
-    *self = defaults->addObserver("Key", [&, text = std::string(100, 'x')](const Value&) {
-        ++calls;
-        self.reset();
-        EXPECT_EQ(text.size(), 100u);  // the observer's own state is still alive here
-    });
+    *self =
+        defaults->addObserver("Key", [&, text = std::string(100, 'x')](const PropertyListValue&) {
+            ++calls;
+            self.reset();
+            EXPECT_EQ(text.size(), 100u);  // the observer's own state is still alive here
+        });
     defaults->setInteger(1, "Key");
     defaults->setInteger(2, "Key");
     EXPECT_EQ(calls, 1);
 
-    auto outliving = defaults->addObserver("Key", [&](const Value&) { ++calls; });
+    auto outliving = defaults->addObserver("Key", [&](const PropertyListValue&) { ++calls; });
     defaults.reset();
     outliving.disconnect();
     EXPECT_EQ(calls, 1);
@@ -197,8 +207,9 @@ TEST(UserDefaultsTest, FailedSaveKeepsTheValuesWarnsOnceAndIsRetried) {
     log.failure.reset();
     EXPECT_EQ(defaults->synchronize(), nullptr);
     ASSERT_EQ(log.saves.size(), 1u);
-    EXPECT_EQ(log.saves[0], (Value::Dictionary{{"NumberUnstarredItemsToKeep", Value(50)},
-                                               {"RejectDuplicates", Value(true)}}));
+    EXPECT_EQ(log.saves[0],
+              (PropertyListValue::Dictionary{{"NumberUnstarredItemsToKeep", PropertyListValue(50)},
+                                             {"RejectDuplicates", PropertyListValue(true)}}));
     EXPECT_EQ(defaults->synchronize(), nullptr);
     EXPECT_EQ(log.saves.size(), 1u);
 }
@@ -213,7 +224,8 @@ TEST(UserDefaultsTest, DestructionSavesWhatAFailedSaveLeftBehind) {
     log.failure.reset();
     defaults.reset();
     ASSERT_EQ(log.saves.size(), 1u);
-    EXPECT_EQ(log.saves[0], (Value::Dictionary{{"AppendTextSuffix", Value("x")}}));
+    EXPECT_EQ(log.saves[0],
+              (PropertyListValue::Dictionary{{"AppendTextSuffix", PropertyListValue("x")}}));
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Quillbox::PropertyListValue;
 using Quillbox::UserDefaults;
 using Quillbox::UserDefaultsFile;
 using Quillbox::UserDefaultsSiteInfo;
-using Quillbox::Value;
 
 class UserDefaultsSiteInfoTest : public testing::Test {
   protected:
@@ -59,7 +59,7 @@ TEST_F(UserDefaultsSiteInfoTest, UsesTheSiteIDAndSiteCounterKeys) {
     EXPECT_EQ(siteInfo.siteCounter(), 12u);
 
     siteInfo.setSiteCounter(13);
-    EXPECT_EQ(defaults->objectForKey("SiteCounter"), Value(13));
+    EXPECT_EQ(defaults->objectForKey("SiteCounter"), PropertyListValue(13));
 }
 
 TEST_F(UserDefaultsSiteInfoTest, AFreshInstallationGetsANewSiteIDAtCounterZero) {
@@ -73,7 +73,7 @@ TEST_F(UserDefaultsSiteInfoTest, AFreshInstallationGetsANewSiteIDAtCounterZero) 
     std::optional<std::string> siteID = defaults->stringForKey("SiteID");
     ASSERT_TRUE(siteID.has_value());
     EXPECT_EQ(siteID->size(), 36u);
-    EXPECT_EQ(defaults->objectForKey("SiteCounter"), Value(0));
+    EXPECT_EQ(defaults->objectForKey("SiteCounter"), PropertyListValue(0));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/ValueJson.h"
+#include "platform/PropertyListJson.h"
 
 #include "tern/Error.h"
 
@@ -80,15 +80,15 @@ ByteArray bytesOfBase64(std::string_view text) {
     return bytes;
 }
 
-Json jsonOf(const Value& value) {
+Json jsonOf(const PropertyListValue& value) {
     switch (value.type()) {
-        case Value::Type::Null:
+        case PropertyListValue::Type::Null:
             return nullptr;
-        case Value::Type::Bool:
+        case PropertyListValue::Type::Bool:
             return *value.getIf<bool>();
-        case Value::Type::Integer:
+        case PropertyListValue::Type::Integer:
             return *value.getIf<std::int64_t>();
-        case Value::Type::Double: {
+        case PropertyListValue::Type::Double: {
             double number = *value.getIf<double>();
             if (std::isfinite(number)) {
                 return number;
@@ -96,19 +96,20 @@ Json jsonOf(const Value& value) {
             const char* text = std::isnan(number) ? "nan" : number > 0 ? "inf" : "-inf";
             return Json{{doubleTag, text}};
         }
-        case Value::Type::String:
+        case PropertyListValue::Type::String:
             return *value.getIf<std::string>();
-        case Value::Type::Data:
+        case PropertyListValue::Type::Data:
             return Json{{dataTag, base64Of(*value.getIf<ByteArray>())}};
-        case Value::Type::Array: {
+        case PropertyListValue::Type::Array: {
             Json array = Json::array();
-            for (const Value& element : *value.getIf<Value::Array>()) {
+            for (const PropertyListValue& element : *value.getIf<PropertyListValue::Array>()) {
                 array.push_back(jsonOf(element));
             }
             return array;
         }
-        case Value::Type::Dictionary: {
-            const Value::Dictionary& dictionary = *value.getIf<Value::Dictionary>();
+        case PropertyListValue::Type::Dictionary: {
+            const PropertyListValue::Dictionary& dictionary =
+                *value.getIf<PropertyListValue::Dictionary>();
             Json object = Json::object();
             for (const auto& [key, element] : dictionary) {
                 object[key] = jsonOf(element);
@@ -122,17 +123,17 @@ Json jsonOf(const Value& value) {
     return nullptr;
 }
 
-Value valueOf(const Json& json, int depth);
+PropertyListValue valueOf(const Json& json, int depth);
 
-Value::Dictionary dictionaryOf(const Json& object, int depth) {
-    Value::Dictionary dictionary;
+PropertyListValue::Dictionary dictionaryOf(const Json& object, int depth) {
+    PropertyListValue::Dictionary dictionary;
     for (const auto& [key, element] : object.items()) {
         dictionary.emplace(key, valueOf(element, depth + 1));
     }
     return dictionary;
 }
 
-Value taggedValueOf(const std::string& tag, const Json& content, int depth) {
+PropertyListValue taggedValueOf(const std::string& tag, const Json& content, int depth) {
     if (tag == dataTag && content.is_string()) {
         return bytesOfBase64(content.get_ref<const std::string&>());
     }
@@ -152,13 +153,13 @@ Value taggedValueOf(const std::string& tag, const Json& content, int depth) {
     throw malformed("unknown form \"" + tag + "\"");
 }
 
-Value valueOf(const Json& json, int depth) {
+PropertyListValue valueOf(const Json& json, int depth) {
     if (depth > maximumDepth) {
         throw malformed("values nested deeper than " + std::to_string(maximumDepth) + " levels");
     }
     switch (json.type()) {
         case Json::value_t::null:
-            return Value();
+            return PropertyListValue();
         case Json::value_t::boolean:
             return json.get<bool>();
         case Json::value_t::number_integer:
@@ -175,7 +176,7 @@ Value valueOf(const Json& json, int depth) {
         case Json::value_t::string:
             return json.get<std::string>();
         case Json::value_t::array: {
-            Value::Array array;
+            PropertyListValue::Array array;
             array.reserve(json.size());
             for (const Json& element : json) {
                 array.push_back(valueOf(element, depth + 1));
@@ -194,11 +195,11 @@ Value valueOf(const Json& json, int depth) {
 
 }  // namespace
 
-std::string jsonTextOf(const Value& value) {
+std::string jsonTextOf(const PropertyListValue& value) {
     return jsonOf(value).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-Value valueFromJsonText(std::string_view text) {
+PropertyListValue valueFromJsonText(std::string_view text) {
     Json json;
     try {
         json = Json::parse(text);

@@ -1,6 +1,7 @@
-// Value: one typed settings value, as the user defaults store it and as notifications carry their
-// user info. A value is null (absent), a bool, a signed 64-bit integer, a double, a UTF-8 string,
-// binary data, an array of values or a dictionary from strings to values (ordered by key).
+// PropertyListValue: one typed settings value, as the user defaults store it and as notifications
+// carry their user info. A value is null (absent), a bool, a signed 64-bit integer, a double, a
+// UTF-8 string, binary data, an array of values or a dictionary from strings to values (ordered by
+// key).
 //
 // The typed accessors convert the way settings have always been read: a number or a string read as
 // a bool, a bool or a string read as a number, a number read as a string. Equality is strict: the
@@ -23,31 +24,31 @@
 
 namespace Quillbox {
 
-class Value {
+class PropertyListValue {
   public:
-    using Array = std::vector<Value>;
-    using Dictionary = std::map<std::string, Value, std::less<>>;
+    using Array = std::vector<PropertyListValue>;
+    using Dictionary = std::map<std::string, PropertyListValue, std::less<>>;
 
     enum class Type { Null, Bool, Integer, Double, String, Data, Array, Dictionary };
 
-    Value() = default;
-    Value(bool value) : storage_(value) {}
+    PropertyListValue() = default;
+    PropertyListValue(bool value) : storage_(value) {}
     // Every integer type that fits a signed 64-bit integer. Unsigned 64-bit numbers are refused:
     // the caller decides whether the bits or the range matter.
     template <std::integral Integer>
     requires(!std::same_as<Integer, bool> &&
              (std::is_signed_v<Integer> || sizeof(Integer) < sizeof(std::int64_t)))
-        Value(Integer value)
+        PropertyListValue(Integer value)
         : storage_(static_cast<std::int64_t>(value)) {}
-    Value(double value) : storage_(value) {}
-    Value(const char* value) : storage_(std::string(value)) {}
-    Value(std::string_view value) : storage_(std::string(value)) {}
-    Value(std::string value) : storage_(std::move(value)) {}
-    Value(ByteArray value) : storage_(std::move(value)) {}
-    Value(Array value) : storage_(std::move(value)) {}
-    Value(Dictionary value) : storage_(std::move(value)) {}
+    PropertyListValue(double value) : storage_(value) {}
+    PropertyListValue(const char* value) : storage_(std::string(value)) {}
+    PropertyListValue(std::string_view value) : storage_(std::string(value)) {}
+    PropertyListValue(std::string value) : storage_(std::move(value)) {}
+    PropertyListValue(ByteArray value) : storage_(std::move(value)) {}
+    PropertyListValue(Array value) : storage_(std::move(value)) {}
+    PropertyListValue(Dictionary value) : storage_(std::move(value)) {}
     // A pointer would otherwise silently become a bool.
-    Value(const void*) = delete;
+    PropertyListValue(const void*) = delete;
 
     Type type() const { return static_cast<Type>(storage_.index()); }
     bool isNull() const { return type() == Type::Null; }
@@ -76,9 +77,11 @@ class Value {
     std::optional<std::string> toString() const;
 
     // For a dictionary, the value under `key`; null when there is none or this is no dictionary.
-    const Value& valueForKey(std::string_view key) const;
+    const PropertyListValue& valueForKey(std::string_view key) const;
 
-    friend bool operator==(const Value& a, const Value& b) { return a.storage_ == b.storage_; }
+    friend bool operator==(const PropertyListValue& a, const PropertyListValue& b) {
+        return a.storage_ == b.storage_;
+    }
 
   private:
     // The order of the alternatives is the order of Type.

@@ -1,4 +1,4 @@
-#include "platform/Value.h"
+#include "platform/PropertyListValue.h"
 
 #include <algorithm>
 #include <array>
@@ -58,7 +58,7 @@ std::string textOf(double value) {
 
 }  // namespace
 
-bool Value::toBool() const {
+bool PropertyListValue::toBool() const {
     switch (type()) {
         case Type::Bool:
             return *getIf<bool>();
@@ -72,14 +72,14 @@ bool Value::toBool() const {
             if (equalsIgnoringCase(text, "yes") || equalsIgnoringCase(text, "true")) {
                 return true;
             }
-            return Value(wholeDouble(text).value_or(0)).toBool();
+            return PropertyListValue(wholeDouble(text).value_or(0)).toBool();
         }
         default:
             return false;
     }
 }
 
-std::int64_t Value::toInteger() const {
+std::int64_t PropertyListValue::toInteger() const {
     switch (type()) {
         case Type::Bool:
             return *getIf<bool>() ? 1 : 0;
@@ -99,7 +99,7 @@ std::int64_t Value::toInteger() const {
     }
 }
 
-double Value::toDouble() const {
+double PropertyListValue::toDouble() const {
     switch (type()) {
         case Type::Bool:
             return *getIf<bool>() ? 1 : 0;
@@ -114,7 +114,7 @@ double Value::toDouble() const {
     }
 }
 
-std::optional<std::string> Value::toString() const {
+std::optional<std::string> PropertyListValue::toString() const {
     switch (type()) {
         case Type::Bool:
             return *getIf<bool>() ? "1" : "0";
@@ -129,8 +129,8 @@ std::optional<std::string> Value::toString() const {
     }
 }
 
-const Value& Value::valueForKey(std::string_view key) const {
-    static const Value null;
+const PropertyListValue& PropertyListValue::valueForKey(std::string_view key) const {
+    static const PropertyListValue null;
     const Dictionary* dictionary = getIf<Dictionary>();
     if (dictionary == nullptr) {
         return null;
