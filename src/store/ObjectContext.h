@@ -39,6 +39,7 @@
 namespace Quillbox {
 
 class Model;
+class NotificationCenter;
 class SerialWorker;
 class StoreConnection;
 class StoreCoordinator;
@@ -114,6 +115,11 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
 
     void setPendingChangesScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
 
+    // Where the context's objects post what others must hear of (a clipping about to be deleted).
+    // Optional; the centre must outlive the context.
+    NotificationCenter* notificationCenter() const { return notificationCenter_; }
+    void setNotificationCenter(NotificationCenter* center) { notificationCenter_ = center; }
+
     // A background context runs `block` on its worker; a main context runs it at once.
     void perform(std::function<void()> block);
     void performAndWait(const std::function<void()>& block);
@@ -177,6 +183,7 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
 
     std::uint64_t nextChangeSequence_ = 1;
     Scheduler scheduler_;
+    NotificationCenter* notificationCenter_ = nullptr;
     bool processingScheduled_ = false;
 
     boost::signals2::signal<void(const ContextChanges&)> objectsDidChange_;

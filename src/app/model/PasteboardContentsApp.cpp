@@ -1,0 +1,83 @@
+#include "app/model/PasteboardContentsApp.h"
+
+#include "app/model/PasteboardContents.h"
+#include "app/model/PasteboardModel.h"
+#include "store/Key.h"
+#include "tern/Error.h"
+
+namespace Quillbox {
+namespace {
+
+using App = PasteboardContentsApp;
+
+std::shared_ptr<App> firstApplication(ObjectContext& context, Predicate predicate) {
+    try {
+        auto found = context.fetch<App>(
+            {.entityName = EntityName::kApp, .predicate = predicate, .limit = 1});
+        return found.empty() ? nullptr : found.front();
+    } catch (const Tern::Error&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<App> App::createWithName(const std::string& name, const std::string& bundleID,
+                                         const ByteArray& icon, ObjectContext& context) {
+    auto application = context.insert<App>(EntityName::kApp);
+    application->setName(name);
+    application->setBundleID(bundleID);
+    application->setIcon(icon);
+    return application;
+}
+
+std::shared_ptr<App> App::findOrCreateApplication(const RunningApplication& application,
+                                                  ObjectContext& context) {
+    if (auto found = applicationWithBundleID(application.bundleIdentifier, context)) {
+        return found;
+    }
+    return createWithName(application.localizedName, application.bundleIdentifier, application.icon,
+                          context);
+}
+
+std::shared_ptr<App> App::applicationNamed(const std::string& name, ObjectContext& context) {
+    return firstApplication(context, Key("name") == name);
+}
+
+std::shared_ptr<App> App::applicationWithBundleID(const std::string& bundleID,
+                                                  ObjectContext& context) {
+    if (bundleID.empty()) {
+        return nullptr;
+    }
+    return firstApplication(context, Key("bundleID") == bundleID);
+}
+
+std::string App::name() {
+    const Value& name = value("name");
+    return name.isString() ? name.asString() : std::string();
+}
+
+std::string App::bundleID() {
+    const Value& bundleID = value("bundleID");
+    return bundleID.isString() ? bundleID.asString() : std::string();
+}
+
+void App::setBundleID(const std::string& bundleID) {
+    // Stored as nil when unknown, so that no query for an identifier can ever find it.
+    setValue("bundleID", bundleID.empty() ? Value() : Value(bundleID));
+}
+
+ByteArray App::icon() {
+    const Value& icon = value("icon");
+    return icon.isBinary() ? icon.asBinary() : ByteArray();
+}
+
+std::vector<std::shared_ptr<PasteboardContents>> App::entries() {
+    std::vector<std::shared_ptr<PasteboardContents>> entries;
+    for (const auto& entry : objects("entries")) {
+        entries.push_back(std::static_pointer_cast<PasteboardContents>(entry));
+    }
+    return entries;
+}
+
+}  // namespace Quillbox
