@@ -164,23 +164,42 @@ TEST_F(ArrayObserverTest, AChangeWhoseKindCantBeReportedCountsAsEverything) {
 }
 
 TEST_F(ArrayObserverTest, AChangeIsJudgedAtItsStartAndOneSetMeanwhileWaitsForTheNext) {
-    auto later = Change::make(Change::Kind::Removal, {0});
-    observer->setBeforeArrayChange([&](const ObjectList&, const IndexSet&) {
-        log.push_back("beforeArrayChange");
-        observer->setNextChange(later);
-    });
+    struct Case {
+        std::string name;
+        std::shared_ptr<Change> pending;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"no change pending", nullptr, {"beforeArrayChange {}", "afterArrayChange {} n1 n2 n3 n4"}},
+        {"a replacement pending",
+         Change::make(Change::Kind::Replacement, {1}),
+         {"beforeReplacement {1}", "afterReplacement {1} n1 n2 n3 n4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->fetch();
+        log.clear();
+        auto later = Change::make(Change::Kind::Removal, {0});
+        // The blocks before the change publish the change after it.
+        auto publishLater = [this, later](std::string name) {
+            return [this, later, name](const ObjectList&, const IndexSet& indexes) {
+                log.push_back(name + " " + indexText(indexes));
+                observer->setNextChange(later);
+            };
+        };
+        observer->setBeforeArrayChange(publishLater("beforeArrayChange"));
+        observer->setBeforeReplacement(publishLater("beforeReplacement"));
+        observer->setNextChange(c.pending);
 
-    controller->removeObject(notes["n1"]);
-    EXPECT_EQ(log, (Log{"beforeRemoval {0} n1 n2 n3 n4", "afterRemoval {0} n2 n3 n4"}));
-    log.clear();
-    controller->rearrangeObjects();
-    EXPECT_EQ(log, (Log{"beforeArrayChange", "afterArrayChange {} n2 n3 n4"}));
-    EXPECT_EQ(observer->nextChange(), later) << "published during this change, for the next one";
+        controller->rearrangeObjects();
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(observer->nextChange(), later) << "published during this change, for the next";
 
-    log.clear();
-    controller->removeObject(notes["n2"]);
-    EXPECT_EQ(log, (Log{"beforeRemoval {0} n2 n3 n4", "afterRemoval {0} n3 n4"}));
-    EXPECT_EQ(observer->nextChange(), nullptr);
+        log.clear();
+        controller->removeObject(notes["n4"]);
+        EXPECT_EQ(log, (Log{"beforeRemoval {0} n1 n2 n3 n4", "afterRemoval {0} n1 n2 n3"}));
+        EXPECT_EQ(observer->nextChange(), nullptr);
+    }
 }
 
 TEST_F(ArrayObserverTest, ObservesOnlyWhileItExists) {
