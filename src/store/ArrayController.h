@@ -16,8 +16,8 @@
 // An object that can't be judged there (a store failure) stays out until the next fetch(), since
 // nothing may be thrown out of a notification.
 //
-// Each change takes time linear in the number of arranged objects (a fetch limit keeps that small
-// for the history); adding sorts the new objects in by binary search.
+// Each change takes time linear in the number of arranged objects; adding finds the new objects'
+// places by binary search.
 //
 // Slots must not throw, nor change the controller from inside arrangedObjectsWillChange. The
 // context must outlive the controller. Main thread only.
