@@ -12,21 +12,11 @@
 namespace Quillbox {
 
 ContextFetcher::ContextFetcher(ObjectContext& context, const FetchRequest& request)
-    : context_(context), request_(request), entity_(context.entityNamed(request.entityName)) {
+    : context_(context),
+      request_(request),
+      entity_(context.entityNamed(request.entityName)),
+      order_(entity_, request.sortDescriptors) {
     request.predicate.validate(entity_);
-    for (const auto& descriptor : request.sortDescriptors) {
-        if (descriptor.comparator) {
-            sortsInMemory_ = true;
-            sortPaths_.emplace_back();
-            continue;
-        }
-        KeyPath path = KeyPath::resolve(entity_, KeyPath::split(descriptor.keyPath));
-        if ((path.attribute && path.attribute->lazy) ||
-            (path.relationship && path.relationship->toMany)) {
-            throw Tern::Error("Can't sort " + entity_.name() + " by '" + descriptor.keyPath + "'");
-        }
-        sortPaths_.push_back(path);
-    }
     if (context_.hasChanges()) {
         findObjectsToJudgeInMemory();
     }
@@ -138,7 +128,7 @@ ContextFetcher::IDSet ContextFetcher::ownersOf(const RelationshipDescription& re
 void ContextFetcher::findObjectsToJudgeInMemory() {
     inMemory_ = changedIDs(entity_);
     collectChains(request_.predicate, entity_, {});
-    for (const auto& path : sortPaths_) {
+    for (const auto& path : order_.paths()) {
         if (!path.hops.empty()) {
             chains_.push_back(path.hops);
         }
@@ -163,49 +153,17 @@ std::string ContextFetcher::sqlBody(std::vector<Value>& parameters, std::string&
         sql += " AND t0.\"_id\" NOT IN (SELECT value FROM json_each(" +
                compiler.parameter(idArray(inMemory_)) + "))";
     }
-    if (!sortsInMemory_) {
+    if (!order_.needsMemory()) {
         bool ascending = true;
-        for (std::size_t i = 0; i < sortPaths_.size(); ++i) {
+        for (std::size_t i = 0; i < order_.paths().size(); ++i) {
             ascending = request_.sortDescriptors[i].ascending;
-            orderBy += compiler.sortKey(sortPaths_[i], "t0") + (ascending ? " ASC, " : " DESC, ");
+            orderBy +=
+                compiler.sortKey(order_.paths()[i], "t0") + (ascending ? " ASC, " : " DESC, ");
         }
         orderBy = " ORDER BY " + orderBy + "t0.\"_id\"" + (ascending ? " ASC" : " DESC");
     }
     parameters = compiler.parameters();
     return sql;
-}
-
-Value ContextFetcher::valueAt(StoredObject& object, const KeyPath& path) {
-    std::shared_ptr<StoredObject> current = object.shared_from_this();
-    for (const auto* hop : path.hops) {
-        current = current->object(*hop);
-        if (!current || !current->load()) {
-            return {};
-        }
-    }
-    if (path.attribute) {
-        return current->value(*path.attribute);
-    }
-    if (path.relationship) {
-        return current->relatedID(*path.relationship);
-    }
-    return current->objectID();
-}
-
-bool ContextFetcher::orders(StoredObject& a, StoredObject& b) const {
-    bool ascending = true;
-    for (std::size_t i = 0; i < sortPaths_.size(); ++i) {
-        const auto& descriptor = request_.sortDescriptors[i];
-        ascending = descriptor.ascending;
-        int order = descriptor.comparator
-                        ? descriptor.comparator(a, b)
-                        : Value::compare(valueAt(a, sortPaths_[i]), valueAt(b, sortPaths_[i]));
-        if (order != 0) {
-            return ascending ? order < 0 : order > 0;
-        }
-    }
-    int order = Value::compare(a.objectID(), b.objectID());
-    return ascending ? order < 0 : order > 0;
 }
 
 ObjectContext::ObjectList ContextFetcher::inMemoryMatches() {
@@ -230,8 +188,8 @@ ObjectContext::ObjectList ContextFetcher::fetch() {
     std::string orderBy;
     std::string body = sqlBody(parameters, orderBy);
     std::string sql = "SELECT " + EntityTable::selectList(entity_, "t0") + body + orderBy;
-    bool mergeInMemory = sortsInMemory_ || !inMemory_.empty();
-    if (request_.limit > 0 && !sortsInMemory_) {
+    bool mergeInMemory = order_.needsMemory() || !inMemory_.empty();
+    if (request_.limit > 0 && !order_.needsMemory()) {
         std::size_t limit = mergeInMemory ? request_.offset + request_.limit : request_.limit;
         sql += " LIMIT " + std::to_string(limit);
     }
@@ -262,7 +220,7 @@ ObjectContext::ObjectList ContextFetcher::fetch() {
         result.push_back(std::move(object));
     }
     std::stable_sort(result.begin(), result.end(),
-                     [&](const auto& a, const auto& b) { return orders(*a, *b); });
+                     [&](const auto& a, const auto& b) { return order_(*a, *b); });
     std::size_t begin = std::min(request_.offset, result.size());
     std::size_t end =
         request_.limit > 0 ? std::min(result.size(), begin + request_.limit) : result.size();

@@ -12,6 +12,7 @@
 #include "store/FetchRequest.h"
 #include "store/KeyPath.h"
 #include "store/ObjectContext.h"
+#include "store/SortOrder.h"
 
 namespace Quillbox {
 
@@ -33,15 +34,12 @@ class ContextFetcher {
     void findObjectsToJudgeInMemory();
     std::string sqlBody(std::vector<Value>& parameters, std::string& orderBy);
     ObjectContext::ObjectList inMemoryMatches();
-    bool orders(StoredObject& a, StoredObject& b) const;
-    static Value valueAt(StoredObject& object, const KeyPath& path);
     static std::string idArray(const IDSet& ids);
 
     ObjectContext& context_;
     const FetchRequest& request_;
     const EntityDescription& entity_;
-    std::vector<KeyPath> sortPaths_;
-    bool sortsInMemory_ = false;
+    SortOrder order_;
     std::vector<Chain> chains_;
     IDSet inMemory_;
 };

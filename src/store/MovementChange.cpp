@@ -1,0 +1,46 @@
+#include "store/MovementChange.h"
+
+#include "store/ArraySearch.h"
+
+namespace Quillbox {
+
+std::shared_ptr<MovementChange> MovementChange::moveFrom(IndexSet from,
+                                                         std::optional<IndexSet> to) {
+    return std::shared_ptr<MovementChange>(new MovementChange(std::move(from), std::move(to)));
+}
+
+void MovementChange::willFindToIndexSetAfterChangeViaForwardSearch(bool searchForward) {
+    std::weak_ptr<Change> weak = weak_from_this();
+    setObserve([weak, searchForward](const ObjectList& arrangedObjects, bool before) {
+        auto change = std::static_pointer_cast<MovementChange>(weak.lock());
+        if (!change || change->toIndexSet_) {
+            return;
+        }
+        if (before) {
+            change->recordMovedObjects(arrangedObjects);
+        } else {
+            change->findMovedObjects(arrangedObjects, searchForward);
+        }
+    });
+}
+
+void MovementChange::recordMovedObjects(const ObjectList& arrangedObjects) {
+    ObjectList moved;
+    for (std::size_t index : fromIndexSet()) {
+        // Stale row numbers from a view that lags behind must not read past the end.
+        if (index < arrangedObjects.size()) {
+            moved.push_back(arrangedObjects[index]);
+        }
+    }
+    movedObjects_ = std::move(moved);
+}
+
+void MovementChange::findMovedObjects(const ObjectList& arrangedObjects, bool searchForward) {
+    if (!movedObjects_) {
+        return;
+    }
+    toIndexSet_ = ArraySearch::indexSetOfObjects(arrangedObjects, *movedObjects_, searchForward);
+    movedObjects_.reset();
+}
+
+}  // namespace Quillbox

@@ -1,0 +1,59 @@
+#include "store/SortOrder.h"
+
+#include "store/EntityDescription.h"
+#include "store/StoredObject.h"
+#include "tern/Error.h"
+
+namespace Quillbox {
+
+SortOrder::SortOrder(const EntityDescription& entity, std::vector<SortDescriptor> descriptors)
+    : descriptors_(std::move(descriptors)) {
+    for (const auto& descriptor : descriptors_) {
+        if (descriptor.comparator) {
+            needsMemory_ = true;
+            paths_.emplace_back();
+            continue;
+        }
+        KeyPath path = KeyPath::resolve(entity, KeyPath::split(descriptor.keyPath));
+        if ((path.attribute && path.attribute->lazy) ||
+            (path.relationship && path.relationship->toMany)) {
+            throw Tern::Error("Can't sort " + entity.name() + " by '" + descriptor.keyPath + "'");
+        }
+        paths_.push_back(path);
+    }
+}
+
+bool SortOrder::operator()(StoredObject& a, StoredObject& b) const {
+    bool ascending = true;
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+        const auto& descriptor = descriptors_[i];
+        ascending = descriptor.ascending;
+        int order = descriptor.comparator
+                        ? descriptor.comparator(a, b)
+                        : Value::compare(valueAt(a, paths_[i]), valueAt(b, paths_[i]));
+        if (order != 0) {
+            return ascending ? order < 0 : order > 0;
+        }
+    }
+    int order = Value::compare(a.objectID(), b.objectID());
+    return ascending ? order < 0 : order > 0;
+}
+
+Value SortOrder::valueAt(StoredObject& object, const KeyPath& path) {
+    std::shared_ptr<StoredObject> current = object.shared_from_this();
+    for (const auto* hop : path.hops) {
+        current = current->object(*hop);
+        if (!current || !current->load()) {
+            return {};
+        }
+    }
+    if (path.attribute) {
+        return current->value(*path.attribute);
+    }
+    if (path.relationship) {
+        return current->relatedID(*path.relationship);
+    }
+    return current->objectID();
+}
+
+}  // namespace Quillbox

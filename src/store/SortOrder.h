@@ -1,0 +1,43 @@
+// SortOrder: sort descriptors resolved against an entity, as an in-memory "comes before" test on
+// two objects. Fetches use it to merge unsaved objects into SQL results and array controllers use
+// it to arrange objects, so both put objects in the same order: ties are broken by object ID in the
+// direction of the last descriptor (ascending without one), as the SQL ORDER BY does.
+//
+// Resolving throws a Tern::Error for a key path the entity lacks, a lazy attribute or a to-many.
+// A SortOrder keeps pointers into the entity's model, which must outlive it.
+#pragma once
+
+#include <vector>
+
+#include "store/KeyPath.h"
+#include "store/SortDescriptor.h"
+#include "store/Value.h"
+
+namespace Quillbox {
+
+class EntityDescription;
+class StoredObject;
+
+class SortOrder {
+  public:
+    SortOrder(const EntityDescription& entity, std::vector<SortDescriptor> descriptors);
+
+    const std::vector<SortDescriptor>& descriptors() const { return descriptors_; }
+    // One per descriptor; an empty path for a descriptor with a comparator.
+    const std::vector<KeyPath>& paths() const { return paths_; }
+    // Some descriptor has a comparator, so the order can't be left to SQL.
+    bool needsMemory() const { return needsMemory_; }
+
+    // Whether `a` comes before `b`. Loads faults and walks to-ones as needed.
+    bool operator()(StoredObject& a, StoredObject& b) const;
+
+    // The value at the end of `path`, or nil where the chain of to-ones breaks.
+    static Value valueAt(StoredObject& object, const KeyPath& path);
+
+  private:
+    std::vector<SortDescriptor> descriptors_;
+    std::vector<KeyPath> paths_;
+    bool needsMemory_ = false;
+};
+
+}  // namespace Quillbox
