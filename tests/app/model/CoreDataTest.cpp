@@ -65,6 +65,14 @@ TEST(CoreDataOpeningTest, AnInMemoryStoreHasNoURLAndWorks) {
     EXPECT_EQ(stack.managedObjectContext()->count({.entityName = "Memo"}), 1u);
 }
 
+TEST(CoreDataOpeningTest, AStoreTypeThatDisagreesWithTheURLIsAMistakeOfTheCaller) {
+    ManualRunLoop runLoop;
+    EXPECT_DEATH(CoreData(std::nullopt, CoreData::StoreType::SQLite, memoModel(), runLoop),
+                 "needs a URL");
+    EXPECT_DEATH(CoreData("/tmp/x.storedata", CoreData::StoreType::InMemory, memoModel(), runLoop),
+                 "needs a URL");
+}
+
 TEST(CoreDataOpeningTest, EachFailureIsReportedWithItsOwnWords) {
     const std::string corrupted = "This application has been corrupted.";
     const std::string obtain = "Obtain and run an uncorrupted copy of the application.";
