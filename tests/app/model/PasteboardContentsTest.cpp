@@ -318,7 +318,8 @@ TEST_F(ClippingTest, BulkReadsLeaveItemDataUnloaded) {
     EXPECT_TRUE(item->isFault());
 
     // Content that was loaded before the read stays loaded.
-    clipping->itemsWrapper()->kinds();
+    auto wrapper = clipping->itemsWrapper();
+    wrapper->kinds();
     item->typesAndData();
     clipping->preserveAnyFaultsOfItemsDuring([&] { clipping->itemsWrapper()->readString(); });
     EXPECT_TRUE(item->isLoaded(typesAndData));
