@@ -203,7 +203,8 @@ PropertyListValue valueFromJsonText(std::string_view text) {
     Json json;
     try {
         json = Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Not only parse errors: a number too large for a double is reported as out_of_range.
         throw Tern::Error(std::string("not valid JSON: ") + error.what());
     }
     return valueOf(json, 0);

@@ -134,7 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"unknownTag", R"({"list": [{"$date": 0}]})",
                   "malformed settings value: unknown form \"$date\""},
         Malformed{"tooDeep", std::string(600, '[') + std::string(600, ']'),
-                  "malformed settings value: values nested deeper than 512 levels"}),
+                  "malformed settings value: values nested deeper than 512 levels"},
+        Malformed{"numberBeyondDouble", R"({"Key": [1e999]})",
+                  "not valid JSON: [json.exception.out_of_range.406] number overflow parsing "
+                  "'1e999'"}),
     [](const testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 
 TEST(PropertyListJsonTest, TextThatIsNoJsonSaysWhere) {

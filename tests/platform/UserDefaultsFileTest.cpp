@@ -159,7 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
         Unreadable{"truncated", R"({"Key": tr)",
                    "not valid JSON: [json.exception.parse_error.101] parse error at line 1, "
                    "column 11: syntax error while parsing value - invalid literal; last read: "
-                   "'\"Key\": tr'"}),
+                   "'\"Key\": tr'"},
+        Unreadable{"numberBeyondDouble", R"({"Key": -1e400})",
+                   "not valid JSON: [json.exception.out_of_range.406] number overflow parsing "
+                   "'-1e400'"}),
     [](const testing::TestParamInfo<Unreadable>& info) { return std::string(info.param.name); });
 
 TEST_F(UserDefaultsFileTest, AnEmptyFileIsEmptySettings) {

@@ -6,6 +6,8 @@
 #include "app/model/URLSyntax.h"
 #include "app/model/UTF8Decoding.h"
 #include "platform/TypeConformance.h"
+#include "tern/data/ClippingItem.h"
+#include "tern/text/Text.h"
 
 #include <algorithm>
 
@@ -155,6 +157,11 @@ bool isTextBasedItemTypes(std::span<const std::string> types) {
         });
     };
     return any(PasteboardType::kText) && !any(PasteboardType::kFileURL);
+}
+
+std::type_index dataClassOfItemTypes(std::span<const std::string> types) {
+    return isTextBasedItemTypes(types) ? std::type_index(typeid(Tern::Text))
+                                       : std::type_index(typeid(Tern::ClippingItem));
 }
 
 std::size_t readDataLength(PasteboardContentsItemPairs item) {

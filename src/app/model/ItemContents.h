@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 namespace Quillbox {
@@ -62,6 +63,9 @@ void readDistinctTypesAndData(PasteboardContentsItemPairs item, DistinctTypesAnd
 bool isTextBasedItem(PasteboardContentsItemPairs item);
 // The same test on type names alone.
 bool isTextBasedItemTypes(std::span<const std::string> types);
+// The class of the common core that stands for an item with these types, as the clipboard
+// reports it: Tern::Text when isTextBasedItemTypes accepts them, else Tern::ClippingItem.
+std::type_index dataClassOfItemTypes(std::span<const std::string> types);
 
 std::size_t readDataLength(PasteboardContentsItemPairs item);
 

@@ -15,11 +15,17 @@ struct Task::RunRecord {
     bool endedByException = false;
     bool inContinuation = false;
     bool disposeRequested = false;
+    // Set by the destructor: a continuation that work() handed to someone else may still arrive.
+    bool taskDestroyed = false;
 };
 
 Task::Task(Completion completion) : completion_(std::move(completion)) {}
 
-Task::~Task() = default;
+Task::~Task() {
+    if (currentRun_) {
+        currentRun_->taskDestroyed = true;
+    }
+}
 
 void Task::run() {
     run(completion_);
@@ -39,7 +45,16 @@ void Task::run(Completion handler) {
     record->handler = std::move(handler);
     currentRun_ = record;
     try {
-        work([this, record](ErrorPtr error) { finish(record, std::move(error)); });
+        work([this, record](ErrorPtr error) {
+            if (record->taskDestroyed) {
+                // Whoever was waiting for the task let it go (a queue or set was destroyed while
+                // it ran); there is nobody left to tell.
+                std::fprintf(stderr,
+                             "A task completed after it was destroyed; ignoring the result\n");
+                return;
+            }
+            finish(record, std::move(error));
+        });
     } catch (...) {
         ErrorPtr error = errorFromCurrentException();
         if (!record->finished) {

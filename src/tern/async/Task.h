@@ -13,6 +13,10 @@
 // - Tasks take no locks; one task belongs to one thread.
 // - Whoever may destroy a task from inside that task's continuation (queues and sets do) hands it
 //   to dispose(), which postpones the destruction until the continuation has returned.
+// - A task may be destroyed while its work is still out (its queue or set went away); should the
+//   work's continuation arrive after that, it is reported on standard error and ignored.
+// - Queues and sets take a sub-task's own handler out of the sub-task before calling it, so the
+//   handler may destroy the queue or set, and with it the sub-task, while it runs.
 #pragma once
 
 #include <cstdint>

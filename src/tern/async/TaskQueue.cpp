@@ -62,7 +62,9 @@ void TaskQueue::frontFinished(ErrorPtr error) {
 // Removes the finished front task and hands its error on. Returns whether the queue goes on; when
 // it returns false the queue has finished or been destroyed and must not be touched.
 bool TaskQueue::afterFront(ErrorPtr error) {
-    Completion& own = tasks_.front()->completion();
+    // Taken out of the task: the handler may destroy the queue, and with it the task that holds
+    // the handler, while it still runs.
+    const Completion own = std::move(tasks_.front()->completion());
     if (own) {
         // The task's own handler takes the error: the queue goes on whatever it was.
         const std::shared_ptr<bool> alive = alive_;

@@ -50,7 +50,9 @@ void TaskSet::startPending() {
 }
 
 void TaskSet::taskFinished(TaskList::iterator task, ErrorPtr error) {
-    Completion& own = (*task)->completion();
+    // Taken out of the task: the handler may destroy the set, and with it the task that holds the
+    // handler, while it still runs.
+    const Completion own = std::move((*task)->completion());
     if (own) {
         const std::shared_ptr<bool> alive = alive_;
         own(std::move(error));

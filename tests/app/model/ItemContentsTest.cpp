@@ -3,6 +3,8 @@
 #include "app/model/ContentKinds.h"
 #include "app/model/TestPairs.h"
 #include "tern/checksum/Crc64.h"
+#include "tern/data/ClippingItem.h"
+#include "tern/text/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +195,10 @@ TEST(ItemContentsTest, TextBasedItems) {
             types.push_back(p.type());
         }
         EXPECT_EQ(isTextBasedItemTypes(types), c.textBasedTypes) << c.name;
+        EXPECT_EQ(dataClassOfItemTypes(types), c.textBasedTypes
+                                                   ? std::type_index(typeid(Tern::Text))
+                                                   : std::type_index(typeid(Tern::ClippingItem)))
+            << c.name;
     }
 }
 
