@@ -2,8 +2,10 @@
 // each benchmark reporting the bytes or items it processed and running at the sizes in its name.
 //
 // The history benchmarks run on a generated store of 100,000 clippings (HistoryGenerator.h), built
-// on the first run and cached; set QUILLBOX_BENCH_CACHE to choose the cache folder.
+// on the first run and cached; QUILLBOX_BENCH_CLIPPINGS sets another size and QUILLBOX_BENCH_CACHE
+// another cache folder.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,8 +62,16 @@ BENCHMARK(BM_Crc64Sliced)->Arg(1 << 20);
 
 // ---- The history -----------------------------------------------------------------------------
 
+// 100,000 clippings unless QUILLBOX_BENCH_CLIPPINGS asks for another size.
 const HistoryShape& historyShape() {
-    static const HistoryShape shape;
+    static const HistoryShape shape = [] {
+        HistoryShape shape;
+        if (const char* text = std::getenv("QUILLBOX_BENCH_CLIPPINGS");
+            text && std::atoll(text) > 0) {
+            shape.clippings = std::size_t(std::atoll(text));
+        }
+        return shape;
+    }();
     return shape;
 }
 
@@ -83,6 +93,16 @@ double residentMegabytes() {
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Asks the kernel to forget the file's cached pages, as after a reboot, so that the next opening
+// reads from the disk. Only this file is affected. (A virtual machine's host may still cache it.)
+void evictFromPageCache(const std::string& path) {
+    int file = ::open(path.c_str(), O_RDONLY);
+    if (file >= 0) {
+        ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(file);
+    }
+}
+
 SortDescriptor byCreationDate(bool ascending) {
     return {.keyPath = "creationDate", .ascending = ascending};
 }
@@ -98,9 +118,11 @@ struct OpenHistory {
 };
 
 // Start-up: open the store and fill the first screen of the All list, newest first, reading each
-// row's text as the table does. Each iteration opens the store anew. Runs first, so that the
-// memory growth it reports is that of the first opening in a fresh process.
+// row's text as the table does. Each iteration opens the store anew; with argument 1 the store's
+// pages are first dropped from the kernel's cache, as at the first start after a reboot. Runs
+// first, so that the memory growth it reports is that of the first opening in a fresh process.
 void BM_OpenStore(benchmark::State& state) {
+    const bool cold = state.range(0) != 0;
     const std::string& path = historyPath();
     // The runner calls this function several times (to find an iteration count, then to measure);
     // the first opening of the process is the one that shows what start-up costs in memory.
@@ -111,6 +133,11 @@ void BM_OpenStore(benchmark::State& state) {
     double maxGrowth = 0;
     std::size_t textBytes = 0;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            evictFromPageCache(path);
+            state.ResumeTiming();
+        }
         auto start = std::chrono::steady_clock::now();
         double before = residentMegabytes();
         auto history = std::make_unique<OpenHistory>(path);
@@ -142,23 +169,31 @@ void BM_OpenStore(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 50);
     state.counters["rows"] = 50;
     state.counters["text_bytes_per_open"] = double(textBytes) / double(state.iterations());
-    state.counters["rss_growth_first_MB"] = firstGrowth;
     state.counters["rss_growth_max_MB"] = maxGrowth;
-    state.counters["rss_before_MB"] = firstBefore;
-    state.counters["rss_after_MB"] = firstAfter;
-    state.counters["first_open_ms"] = firstMilliseconds;
-    state.SetLabel(historyLabel());
+    if (!cold) {
+        state.counters["rss_growth_first_MB"] = firstGrowth;
+        state.counters["rss_before_MB"] = firstBefore;
+        state.counters["rss_after_MB"] = firstAfter;
+        state.counters["first_open_ms"] = firstMilliseconds;
+    }
+    state.SetLabel(historyLabel() + (cold ? ", file not in the page cache" : ", file cached"));
 }
-BENCHMARK(BM_OpenStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenStore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The store the insert benchmark grows: a copy of the cached one, removed when the program ends.
+// Never freed, so that it outlives every other static the exit handler could race with.
+const std::string* scratchHistory = nullptr;
+
+void removeScratchHistory() {
+    QuillboxBench::removeStore(*scratchHistory);
+}
+
 const std::string& scratchHistoryPath() {
-    static const std::string path = [] {
-        std::string copy = QuillboxBench::scratchCopyOf(historyPath());
-        std::atexit([] { QuillboxBench::removeStore(scratchHistoryPath()); });
-        return copy;
-    }();
-    return path;
+    if (!scratchHistory) {
+        scratchHistory = new std::string(QuillboxBench::scratchCopyOf(historyPath()));
+        std::atexit(removeScratchHistory);
+    }
+    return *scratchHistory;
 }
 
 // Recording one copied text of 1 KiB: create the clipping and save it. Also reports the median and
@@ -213,9 +248,11 @@ BENCHMARK(BM_InsertClipping)
     ->ReportAggregatesOnly(true);
 
 // The duplicate check of every copy: the newest clipping with a checksum. Argument 0 looks up
-// checksums the history holds; 1 looks up ones it does not, the usual case for a new copy.
+// checksums the history holds; 1 looks up ones it does not, the usual case for a new copy; 2 looks
+// up held ones while the context has a new, unsaved clipping, as when a copy is being recorded.
 void BM_FindByCrc64(benchmark::State& state) {
-    const bool absent = state.range(0) != 0;
+    const bool absent = state.range(0) == 1;
+    const bool withUnsaved = state.range(0) == 2;
     const HistoryShape& shape = historyShape();
     OpenHistory history(historyPath());
     constexpr std::size_t kChecksums = 64;
@@ -239,6 +276,15 @@ void BM_FindByCrc64(benchmark::State& state) {
         }
         checksums.push_back(found.front()->crc64());
     }
+    std::shared_ptr<PasteboardContents> unsaved;
+    if (withUnsaved) {
+        PasteboardItem item;
+        item.setData(PasteboardType::kString,
+                     byteArrayFromString(QuillboxBench::randomText(99, 1024)));
+        unsaved = PasteboardContents::createWithItems(
+            {item}, *history.context,
+            dateFromSecondsSince1970(shape.creationDateOf(shape.clippings)));
+    }
 
     std::size_t next = 0;
     std::size_t hits = 0;
@@ -253,9 +299,10 @@ void BM_FindByCrc64(benchmark::State& state) {
     }
     state.counters["hit_ratio"] = double(hits) / double(state.iterations());
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel(historyLabel() + (absent ? ", checksum absent" : ", checksum present"));
+    state.SetLabel(historyLabel() + (absent ? ", checksum absent" : ", checksum present") +
+                   (withUnsaved ? ", one unsaved clipping" : ""));
 }
-BENCHMARK(BM_FindByCrc64)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindByCrc64)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The history's trimming to its maximum size: how many clippings are not in a list, and the
 // oldest ten of them, the first to go.

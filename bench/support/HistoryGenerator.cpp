@@ -1,8 +1,10 @@
 #include "support/HistoryGenerator.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +107,22 @@ void generateInChild(const HistoryShape& shape, const std::string& path) {
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw Tern::Error("The store generator failed for " + path);
+    }
+}
+
+// Copies are large; a run that was killed before it could remove its own leaves one behind. Those
+// of processes that no longer exist go.
+void removeAbandonedScratchCopies() {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(cacheFolder(), error)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("scratch-", 0) != 0) {
+            continue;
+        }
+        pid_t owner = static_cast<pid_t>(std::atol(name.c_str() + 8));
+        if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) {
+            fs::remove(entry.path(), error);
+        }
     }
 }
 
@@ -220,6 +238,7 @@ std::string cachedHistory(const HistoryShape& shape) {
 }
 
 std::string scratchCopyOf(const std::string& source) {
+    removeAbandonedScratchCopies();
     fs::path copy = cacheFolder() / ("scratch-" + std::to_string(::getpid()) + "-" +
                                      fs::path(source).filename().string());
     removeWithCompanions(copy);
