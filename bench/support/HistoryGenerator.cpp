@@ -217,10 +217,14 @@ std::string cachedHistory(const HistoryShape& shape) {
     fs::path path = folder / name.str();
     fs::path marker = path.string() + ".marker";
 
+    // A log with frames holds changes the file lacks; an empty one is what a reader that could not
+    // remove it (the sqlite3 shell with -readonly) leaves behind, and changes nothing.
     std::error_code error;
+    std::error_code noLog;
     auto size = fs::file_size(path, error);
-    if (!error && fs::exists(marker) && readFile(marker) == markerText(shape, size) &&
-        !fs::exists(path.string() + "-wal")) {
+    auto logSize = fs::file_size(path.string() + "-wal", noLog);
+    if (!error && (noLog || logSize == 0) && fs::exists(marker) &&
+        readFile(marker) == markerText(shape, size)) {
         return path.string();
     }
 
