@@ -1,5 +1,6 @@
 #include "support/HistoryGenerator.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,6 +248,12 @@ std::string scratchCopyOf(const std::string& source) {
                                      fs::path(source).filename().string());
     removeWithCompanions(copy);
     fs::copy_file(source, copy);
+    // Written out now, so that the kernel's write-back of the copy does not fall into the timings
+    // of the benchmark that uses it.
+    if (int file = ::open(copy.c_str(), O_RDONLY); file >= 0) {
+        ::fsync(file);
+        ::close(file);
+    }
     return copy.string();
 }
 
