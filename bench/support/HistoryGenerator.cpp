@@ -1,0 +1,264 @@
+#include "support/HistoryGenerator.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "app/model/PasteboardContents.h"
+#include "app/model/PasteboardContentsApp.h"
+#include "app/model/PasteboardContentsList.h"
+#include "app/model/PasteboardModel.h"
+#include "app/model/PasteboardTypes.h"
+#include "store/StoreCoordinator.h"
+#include "tern/Error.h"
+
+namespace QuillboxBench {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Quillbox;
+
+// Raise whenever the generator writes different clippings for the same shape, so that stale cached
+// stores are rebuilt.
+constexpr int kGeneratorVersion = 1;
+constexpr std::size_t kClippingsPerSave = 1'000;
+
+fs::path cacheFolder() {
+    if (const char* folder = std::getenv("QUILLBOX_BENCH_CACHE"); folder && *folder) {
+        return folder;
+    }
+#ifdef QUILLBOX_BENCH_CACHE_DIR
+    return QUILLBOX_BENCH_CACHE_DIR;
+#else
+    return fs::temp_directory_path() / "quillbox-bench";
+#endif
+}
+
+std::string markerText(const HistoryShape& shape, std::uintmax_t fileSize) {
+    std::ostringstream text;
+    text << "generator " << kGeneratorVersion << "; model " << kPasteboardModelVersion << "; "
+         << shape.describe() << "; bytes " << fileSize << "\n";
+    return text.str();
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream stream(path);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+ByteArray randomBytes(std::mt19937_64& random, std::size_t size) {
+    ByteArray bytes(size);
+    for (std::size_t i = 0; i < size; i += 8) {
+        std::uint64_t word = random();
+        for (std::size_t j = 0; j < 8 && i + j < size; ++j) {
+            bytes[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
+        }
+    }
+    return bytes;
+}
+
+PasteboardItem itemWith(const char* type, ByteArray data) {
+    PasteboardItem item;
+    item.setData(type, std::move(data));
+    return item;
+}
+
+void removeWithCompanions(const fs::path& path) {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        fs::remove(path.string() + suffix, ignored);
+    }
+}
+
+// Runs generateHistory in a child process: the generator's heap (a batch of clippings, SQLite's
+// caches) must not count toward the memory figures of the benchmarks that follow.
+void generateInChild(const HistoryShape& shape, const std::string& path) {
+    std::cout.flush();
+    std::cerr.flush();
+    pid_t child = ::fork();
+    if (child < 0) {
+        generateHistory(shape, path);
+        return;
+    }
+    if (child == 0) {
+        int status = 0;
+        try {
+            generateHistory(shape, path);
+        } catch (const Tern::Error& error) {
+            std::cerr << "Generating " << path << " failed: " << error.message() << "\n";
+            status = 1;
+        } catch (const std::exception& error) {
+            std::cerr << "Generating " << path << " failed: " << error.what() << "\n";
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw Tern::Error("The store generator failed for " + path);
+    }
+}
+
+// Copies are large; a run that was killed before it could remove its own leaves one behind. Those
+// of processes that no longer exist go.
+void removeAbandonedScratchCopies() {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(cacheFolder(), error)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("scratch-", 0) != 0) {
+            continue;
+        }
+        pid_t owner = static_cast<pid_t>(std::atol(name.c_str() + 8));
+        if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) {
+            fs::remove(entry.path(), error);
+        }
+    }
+}
+
+}  // namespace
+
+std::string HistoryShape::describe() const {
+    std::ostringstream text;
+    text << "clippings " << clippings << ", text " << minTextBytes << ".." << maxTextBytes
+         << " B, image 1/" << imageEvery << " of " << imageBytes << " B, starred " << starredPercent
+         << "% in " << lists << " lists, apps " << applications << ", dates " << firstCreationDate
+         << "+" << secondsBetweenClippings << "s, seed " << seed;
+    return text.str();
+}
+
+std::string randomText(std::uint64_t seed, std::size_t length) {
+    static constexpr char kLetters[] = "etaoinshrdlucmfwypvbgkjqxz";
+    std::mt19937_64 random(seed);
+    std::string text;
+    text.reserve(length);
+    while (text.size() < length) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        std::size_t word = 1 + random() % 12;
+        for (std::size_t i = 0; i < word && text.size() < length; ++i) {
+            // Skewed towards the front of the table, as letters in real words are.
+            std::size_t pick = random() % 26;
+            text += kLetters[pick * pick / 26];
+        }
+    }
+    text.resize(length);
+    return text;
+}
+
+void generateHistory(const HistoryShape& shape, const std::string& path) {
+    auto coordinator = StoreCoordinator::open(pasteboardModel(), path);
+    auto context = coordinator->makeMainContext();
+    std::mt19937_64 random(shape.seed);
+
+    std::vector<std::shared_ptr<PasteboardContentsApp>> applications;
+    for (std::size_t i = 0; i < shape.applications; ++i) {
+        applications.push_back(PasteboardContentsApp::createWithName(
+            "Application " + std::to_string(i), "org.example.app" + std::to_string(i), {},
+            *context));
+    }
+    std::vector<std::shared_ptr<PasteboardContentsList>> lists;
+    for (std::size_t i = 0; i < shape.lists; ++i) {
+        lists.push_back(PasteboardContentsList::createWithName(
+            "List " + std::to_string(i), {}, *context,
+            dateFromSecondsSince1970(shape.firstCreationDate)));
+    }
+    context->save();
+
+    const std::size_t textSpan = shape.maxTextBytes - shape.minTextBytes + 1;
+    for (std::size_t index = 0; index < shape.clippings; ++index) {
+        std::vector<PasteboardItem> items;
+        if (shape.imageEvery > 0 && index % shape.imageEvery == shape.imageEvery - 1) {
+            items.push_back(itemWith("public.png", randomBytes(random, shape.imageBytes)));
+        } else {
+            std::size_t length = shape.minTextBytes + random() % textSpan;
+            items.push_back(itemWith(PasteboardType::kString,
+                                     byteArrayFromString(randomText(random(), length))));
+        }
+        auto contents = PasteboardContents::createWithItems(
+            items, *context, dateFromSecondsSince1970(shape.creationDateOf(index)));
+        if (!applications.empty()) {
+            contents->setApplication(applications[random() % applications.size()]);
+        }
+        if (!lists.empty() && random() % 100 < shape.starredPercent) {
+            contents->setList(lists[random() % lists.size()]);
+        }
+        if ((index + 1) % kClippingsPerSave == 0 || index + 1 == shape.clippings) {
+            context->save();
+            // Lists and applications gather their entries as clippings join them; turning them
+            // back into faults lets go of the saved batch.
+            for (const auto& list : lists) {
+                context->refresh(list);
+            }
+            for (const auto& application : applications) {
+                context->refresh(application);
+            }
+        }
+    }
+}
+
+std::string cachedHistory(const HistoryShape& shape) {
+    fs::path folder = cacheFolder();
+    fs::create_directories(folder);
+    std::ostringstream name;
+    name << "history-" << shape.clippings << "-" << std::hex
+         << std::hash<std::string>{}(markerText(shape, 0)) << ".storedata";
+    fs::path path = folder / name.str();
+    fs::path marker = path.string() + ".marker";
+
+    // A log with frames holds changes the file lacks; an empty one is what a reader that could not
+    // remove it (the sqlite3 shell with -readonly) leaves behind, and changes nothing.
+    std::error_code error;
+    std::error_code noLog;
+    auto size = fs::file_size(path, error);
+    auto logSize = fs::file_size(path.string() + "-wal", noLog);
+    if (!error && (noLog || logSize == 0) && fs::exists(marker) &&
+        readFile(marker) == markerText(shape, size)) {
+        return path.string();
+    }
+
+    std::cerr << "Generating a store of " << shape.describe() << " at " << path << " ...\n";
+    fs::remove(marker, error);
+    removeWithCompanions(path);
+    fs::path building = path.string() + ".building";
+    removeWithCompanions(building);
+    generateInChild(shape, building.string());
+    // The generator closed the store, which folded the log back into the file.
+    fs::rename(building, path);
+    removeWithCompanions(building);
+    std::ofstream(marker) << markerText(shape, fs::file_size(path));
+    return path.string();
+}
+
+std::string scratchCopyOf(const std::string& source) {
+    removeAbandonedScratchCopies();
+    fs::path copy = cacheFolder() / ("scratch-" + std::to_string(::getpid()) + "-" +
+                                     fs::path(source).filename().string());
+    removeWithCompanions(copy);
+    fs::copy_file(source, copy);
+    // Written out now, so that the kernel's write-back of the copy does not fall into the timings
+    // of the benchmark that uses it.
+    if (int file = ::open(copy.c_str(), O_RDONLY); file >= 0) {
+        ::fsync(file);
+        ::close(file);
+    }
+    return copy.string();
+}
+
+void removeStore(const std::string& path) {
+    removeWithCompanions(path);
+}
+
+}  // namespace QuillboxBench
