@@ -98,6 +98,15 @@ class StoredObject : public std::enable_shared_from_this<StoredObject> {
     // To-many relationships: the members (in order for an ordered one), loaded on first access.
     const ObjectList& objects(const RelationshipDescription& relationship);
     const ObjectList& objects(std::string_view key);
+    // The members as the model's class T of the destination entity.
+    template <class T>
+    std::vector<std::shared_ptr<T>> objectsAs(std::string_view key) {
+        std::vector<std::shared_ptr<T>> members;
+        for (const auto& member : objects(key)) {
+            members.push_back(std::static_pointer_cast<T>(member));
+        }
+        return members;
+    }
     bool isLoaded(const RelationshipDescription& relationship) const;
     // Appends `member` (moving it from its previous owner).
     void addObject(std::string_view key, const std::shared_ptr<StoredObject>& member);

@@ -73,11 +73,7 @@ ByteArray App::icon() {
 }
 
 std::vector<std::shared_ptr<PasteboardContents>> App::entries() {
-    std::vector<std::shared_ptr<PasteboardContents>> entries;
-    for (const auto& entry : objects("entries")) {
-        entries.push_back(std::static_pointer_cast<PasteboardContents>(entry));
-    }
-    return entries;
+    return objectsAs<PasteboardContents>("entries");
 }
 
 }  // namespace Quillbox

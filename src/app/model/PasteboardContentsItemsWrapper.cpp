@@ -63,14 +63,6 @@ std::shared_ptr<Wrapper> Wrapper::markerWithCRC64(std::uint64_t crc64, ObjectCon
     }
 }
 
-Wrapper::ItemList Wrapper::items() {
-    ItemList items;
-    for (const auto& item : objects("items")) {
-        items.push_back(std::static_pointer_cast<PasteboardContentsItem>(item));
-    }
-    return items;
-}
-
 void Wrapper::setItems(const ItemList& items) {
     ObjectList members(items.begin(), items.end());
     ObjectList previous = objects("items");
@@ -146,27 +138,11 @@ std::optional<Tern::AttributedString> Wrapper::readLink(const RichTextDecoder& d
     return Quillbox::readLink(itemPairs(), decoder);
 }
 
-std::optional<Pair> Wrapper::readImage() {
+std::optional<Pair> Wrapper::firstFilteredImage(bool quasiImage) {
     for (const auto& item : itemPairs()) {
         std::optional<Pair> image;
         enumerateFilteredImageTypesAndData(item, [&](const Pair& pair, bool isQuasiImage) {
-            if (!isQuasiImage) {
-                image = pair;
-            }
-            return !image;
-        });
-        if (image) {
-            return image;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<Pair> Wrapper::readQuasiImage() {
-    for (const auto& item : itemPairs()) {
-        std::optional<Pair> image;
-        enumerateFilteredImageTypesAndData(item, [&](const Pair& pair, bool isQuasiImage) {
-            if (isQuasiImage) {
+            if (isQuasiImage == quasiImage) {
                 image = pair;
             }
             return !image;

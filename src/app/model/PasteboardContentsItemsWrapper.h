@@ -48,7 +48,7 @@ class PasteboardContentsItemsWrapper : public StoredObject {
     static std::shared_ptr<PasteboardContentsItemsWrapper> markerWithCRC64(std::uint64_t crc64,
                                                                            ObjectContext& context);
 
-    ItemList items();
+    ItemList items() { return objectsAs<PasteboardContentsItem>("items"); }
     // Makes `items` the wrapper's items, in this order. Items it held before and holds no longer
     // are deleted: an item without a wrapper is unreachable data.
     void setItems(const ItemList& items);
@@ -72,8 +72,12 @@ class PasteboardContentsItemsWrapper : public StoredObject {
     std::optional<Tern::AttributedString> readText(const RichTextDecoder& decoder);
     std::optional<Tern::AttributedString> readLink(const RichTextDecoder& decoder);
     // The pair an image is made from: the first real image, quasi-image (PDF, PICT) or icon.
-    std::optional<PasteboardContentsItemTypeAndData> readImage();
-    std::optional<PasteboardContentsItemTypeAndData> readQuasiImage();
+    std::optional<PasteboardContentsItemTypeAndData> readImage() {
+        return firstFilteredImage(false);
+    }
+    std::optional<PasteboardContentsItemTypeAndData> readQuasiImage() {
+        return firstFilteredImage(true);
+    }
     std::optional<PasteboardContentsItemTypeAndData> readIcns();
 
     std::size_t readDataLength();
@@ -106,6 +110,7 @@ class PasteboardContentsItemsWrapper : public StoredObject {
     // The stored pairs of every item, as the content rules take them. Valid until an item changes
     // or turns into a fault.
     std::vector<PasteboardContentsItemPairs> itemPairs();
+    std::optional<PasteboardContentsItemTypeAndData> firstFilteredImage(bool quasiImage);
 };
 
 }  // namespace Quillbox

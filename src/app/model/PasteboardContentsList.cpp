@@ -36,11 +36,7 @@ void List::setKeyEquivalent(const std::optional<std::string>& key) {
 }
 
 std::vector<std::shared_ptr<PasteboardContents>> List::entries() {
-    std::vector<std::shared_ptr<PasteboardContents>> entries;
-    for (const auto& entry : objects("entries")) {
-        entries.push_back(std::static_pointer_cast<PasteboardContents>(entry));
-    }
-    return entries;
+    return objectsAs<PasteboardContents>("entries");
 }
 
 }  // namespace Quillbox

@@ -1,5 +1,7 @@
 #include "app/model/PasteboardContentsPredicate.h"
 
+#include <map>
+
 #include "store/Key.h"
 #include "tern/Assert.h"
 
@@ -28,28 +30,17 @@ Predicate predicateOfKindsCondition(const KindsCondition& condition, const std::
 const Predicate& pasteboardContentsPredicate(PresentationType contentType) {
     // Rejects values outside the enumeration before anything else.
     kindsConditionOfPresentationType(contentType);
-    static const auto predicateOf = [](PresentationType type) {
-        return predicateOfKindsCondition(kindsConditionOfPresentationType(type),
-                                         "itemsWrapper.kinds");
-    };
-    static const Predicate text = predicateOf(PresentationType::Text);
-    static const Predicate image = predicateOf(PresentationType::Image);
-    static const Predicate file = predicateOf(PresentationType::File);
-    static const Predicate link = predicateOf(PresentationType::Link);
-    static const Predicate other = predicateOf(PresentationType::OtherTypes);
-    switch (contentType) {
-        case PresentationType::Text:
-            return text;
-        case PresentationType::Image:
-            return image;
-        case PresentationType::File:
-            return file;
-        case PresentationType::Link:
-            return link;
-        case PresentationType::OtherTypes:
-            break;
-    }
-    return other;
+    static const auto predicates = [] {
+        std::map<PresentationType, Predicate> predicates;
+        for (auto type : {PresentationType::Text, PresentationType::Image, PresentationType::File,
+                          PresentationType::Link, PresentationType::OtherTypes}) {
+            predicates.emplace(type,
+                               predicateOfKindsCondition(kindsConditionOfPresentationType(type),
+                                                         "itemsWrapper.kinds"));
+        }
+        return predicates;
+    }();
+    return predicates.at(contentType);
 }
 
 }  // namespace Quillbox

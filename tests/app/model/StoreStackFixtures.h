@@ -3,10 +3,6 @@
 // that can make its saves fail.
 #pragma once
 
-#include <unistd.h>
-
-#include <atomic>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +12,7 @@
 #include "store/StoredObject.h"
 #include "tern/sqlite/SQLite.h"
 #include "tern/sqlite/SQLiteStatement.h"
+#include "tern/sqlite/TemporaryFolder.h"
 
 namespace Quillbox::Test {
 
@@ -32,24 +29,7 @@ inline std::shared_ptr<StoredObject> addMemo(ObjectContext& context, const std::
     return memo;
 }
 
-class TemporaryFolder {
-  public:
-    TemporaryFolder() {
-        static std::atomic<int> counter{0};
-        path_ =
-            std::filesystem::temp_directory_path() /
-            ("quillbox-stack-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TemporaryFolder() { std::filesystem::remove_all(path_); }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
+using TernTest::TemporaryFolder;
 
 // Opens its own connection to the store file, as another process would.
 class SecondConnection {
