@@ -30,4 +30,17 @@ struct AttributeDescription {
     std::size_t index = 0;
 };
 
+// Whether `value` may be stored in an attribute of `type` (nil aside): text for strings, bytes
+// for binary data, and any number (booleans, integers, doubles, dates) for the numeric types.
+inline bool fitsType(const Value& value, AttributeType type) {
+    switch (type) {
+        case AttributeType::String:
+            return value.isString();
+        case AttributeType::Binary:
+            return value.isBinary();
+        default:
+            return value.isNumeric();
+    }
+}
+
 }  // namespace Quillbox

@@ -45,17 +45,6 @@ Value zeroOf(AttributeType type) {
     return {};
 }
 
-bool fitsType(const Value& value, AttributeType type) {
-    switch (type) {
-        case AttributeType::String:
-            return value.isString();
-        case AttributeType::Binary:
-            return value.isBinary();
-        default:
-            return value.isNumeric();
-    }
-}
-
 void checkAttribute(const EntityDescription& entity, AttributeDescription& attribute) {
     std::string where = entity.name() + "." + attribute.name;
     if (attribute.lazy && attribute.type != AttributeType::Binary) {

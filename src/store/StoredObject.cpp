@@ -9,17 +9,6 @@ namespace Quillbox {
 
 namespace {
 
-bool fitsType(const Value& value, AttributeType type) {
-    switch (type) {
-        case AttributeType::String:
-            return value.isString();
-        case AttributeType::Binary:
-            return value.isBinary();
-        default:
-            return value.isNumeric();
-    }
-}
-
 // Numbers are kept in the attribute's own type, so that what is read back after a save is what
 // was read before it.
 Value normalized(Value value, AttributeType type) {
