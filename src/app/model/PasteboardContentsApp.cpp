@@ -1,5 +1,6 @@
 #include "app/model/PasteboardContentsApp.h"
 
+#include "app/model/IconScaling.h"
 #include "app/model/PasteboardContents.h"
 #include "app/model/PasteboardModel.h"
 #include "store/Key.h"
@@ -27,7 +28,7 @@ std::shared_ptr<App> App::createWithName(const std::string& name, const std::str
     auto application = context.insert<App>(EntityName::kApp);
     application->setName(name);
     application->setBundleID(bundleID);
-    application->setIcon(icon);
+    application->setIcon(iconScaledToFit(icon));
     return application;
 }
 
@@ -38,6 +39,25 @@ std::shared_ptr<App> App::findOrCreateApplication(const RunningApplication& appl
     }
     return createWithName(application.localizedName, application.bundleIdentifier, application.icon,
                           context);
+}
+
+std::shared_ptr<App> App::findOrCreateApplicationAtURL(const std::string& desktopFilePath,
+                                                       ObjectContext& context,
+                                                       const ByteArray& icon,
+                                                       const std::string& locale) {
+    const DesktopEntry entry = DesktopEntry::read(desktopFilePath, locale);
+    const std::string bundleID = DesktopEntry::bundleIdentifier(desktopFilePath);
+    if (auto found = applicationWithBundleID(bundleID, context)) {
+        return found;
+    }
+    std::string name = entry.name();
+    if (name.empty()) {
+        name = entry.genericName();
+    }
+    if (name.empty()) {
+        name = std::filesystem::path(desktopFilePath).stem().string();
+    }
+    return createWithName(name, bundleID, icon, context);
 }
 
 std::shared_ptr<App> App::applicationNamed(const std::string& name, ObjectContext& context) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DesktopEntry.h"
 #include "platform/RunningApplication.h"
 #include "store/ObjectContext.h"
 
@@ -20,7 +21,8 @@ class PasteboardContentsApp : public StoredObject {
   public:
     using StoredObject::StoredObject;
 
-    // `icon` is PNG data (empty for none).
+    // `icon` is PNG data (empty for none); it is stored scaled to fit within 20 × 20 pixels
+    // (iconScaledToFit), and data that is no PNG is stored as no icon.
     static std::shared_ptr<PasteboardContentsApp> createWithName(const std::string& name,
                                                                  const std::string& bundleID,
                                                                  const ByteArray& icon,
@@ -30,6 +32,15 @@ class PasteboardContentsApp : public StoredObject {
     // so it always gets a new record rather than another application's.
     static std::shared_ptr<PasteboardContentsApp> findOrCreateApplication(
         const RunningApplication& application, ObjectContext& context);
+    // The same for an application the user picked by its desktop entry file: the stored
+    // application with the entry's bundle identifier (DesktopEntry::bundleIdentifier), else a new
+    // one named by the entry's Name, else its GenericName (both matched to `locale`), else the
+    // file name without its extension. Throws Tern::Error when the file is not a readable desktop
+    // entry. The icon is the caller's to give: the entry only names one in the icon theme, and
+    // finding that image belongs to the desktop layer, not here.
+    static std::shared_ptr<PasteboardContentsApp> findOrCreateApplicationAtURL(
+        const std::string& desktopFilePath, ObjectContext& context, const ByteArray& icon = {},
+        const std::string& locale = DesktopEntry::messagesLocale());
 
     // Queries; none when there is no match or the fetch fails. An empty bundle identifier matches
     // nothing.

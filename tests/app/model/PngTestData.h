@@ -1,0 +1,56 @@
+// PNG data for the icon tests: real pictures made with RgbaImage, and a file that only claims a
+// size, for what a decoder must refuse before it allocates.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/model/RgbaImage.h"
+#include "platform/ByteArray.h"
+
+namespace Quillbox::Testing {
+
+inline ByteArray solidPng(int width, int height, RgbaImage::Pixel colour = {200, 100, 50, 255}) {
+    return RgbaImage(width, height, colour).png();
+}
+
+inline std::uint32_t crc32Of(const ByteArray& bytes, std::size_t from) {
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+inline void appendBigEndian(ByteArray& bytes, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+inline void appendChunk(ByteArray& png, const std::string& type, const ByteArray& data) {
+    appendBigEndian(png, static_cast<std::uint32_t>(data.size()));
+    ByteArray typeAndData(type.begin(), type.end());
+    typeAndData.insert(typeAndData.end(), data.begin(), data.end());
+    png.insert(png.end(), typeAndData.begin(), typeAndData.end());
+    appendBigEndian(png, crc32Of(typeAndData, 0));
+}
+
+// A well-formed PNG header for an RGBA picture of `width` × `height`, followed by image data that
+// does not decode: enough for a decoder to learn the size, and nothing more.
+inline ByteArray pngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
+    ByteArray png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    ByteArray header;
+    appendBigEndian(header, width);
+    appendBigEndian(header, height);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", byteArrayFromString("not compressed data"));
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+}  // namespace Quillbox::Testing
