@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 
-#include "TestModel.h"
+#include "NotesStoreTest.h"
 #include "store/ArrayObserver.h"
 #include "store/MovementChange.h"
 
@@ -31,11 +31,10 @@ std::string arrayText(const ObjectList& array) {
 
 // Saved notes n1..n4 with counts 1..4, arranged by count, and an observer whose every block writes
 // to the log: its name, the indexes (from and to for a move) and the array it was given.
-class ArrayObserverTest : public ::testing::Test {
+class ArrayObserverTest : public NotesStoreTest {
   protected:
     void SetUp() override {
-        coordinator = StoreCoordinator::open(testModel(), folder.file("Notes.storedata"));
-        context = coordinator->makeMainContext();
+        open();
         for (int i = 1; i <= 4; ++i) {
             notes["n" + std::to_string(i)] = addNote(*context, "n" + std::to_string(i), i);
         }
@@ -78,9 +77,6 @@ class ArrayObserverTest : public ::testing::Test {
         });
     }
 
-    TemporaryFolder folder;
-    std::shared_ptr<StoreCoordinator> coordinator;
-    std::shared_ptr<ObjectContext> context;
     std::map<std::string, std::shared_ptr<StoredObject>> notes;
     std::unique_ptr<ArrayController> controller;
     std::unique_ptr<ArrayObserver> observer;

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "TestModel.h"
+#include "NotesStoreTest.h"
 #include "store/ArraySearch.h"
 #include "store/Change.h"
 #include "store/MovementChange.h"
@@ -28,11 +28,10 @@ TEST(IndexSetTest, KeepsIndexesSortedAndUnique) {
 }
 
 // Notes a..e in an unsaved context; the arrays hold them by identity.
-class ArrayFixture : public ::testing::Test {
+class ArrayFixture : public NotesStoreTest {
   protected:
     void SetUp() override {
-        coordinator = StoreCoordinator::open(testModel(), folder.file("Notes.storedata"));
-        context = coordinator->makeMainContext();
+        open();
         for (const char* title : {"a", "b", "c", "d", "e"}) {
             notes[title] = addNote(*context, title);
         }
@@ -46,9 +45,6 @@ class ArrayFixture : public ::testing::Test {
         return result;
     }
 
-    TemporaryFolder folder;
-    std::shared_ptr<StoreCoordinator> coordinator;
-    std::shared_ptr<ObjectContext> context;
     std::map<std::string, std::shared_ptr<StoredObject>> notes;
 };
 

@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "TestModel.h"
+#include "NotesStoreTest.h"
 #include "store/FaultScope.h"
 #include "store/Key.h"
 
 namespace Quillbox::Test {
 namespace {
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public NotesStoreTest {
   protected:
     void SetUp() override {
-        coordinator = StoreCoordinator::open(testModel(), folder.file("Notes.storedata"));
-        context = coordinator->makeMainContext();
+        open();
         auto attachment = context->insert("Attachment");
         attachment->setValue("size", 3);
         attachment->setValue("data", byteArrayFromString("big"));
@@ -25,9 +24,6 @@ class FaultTest : public ::testing::Test {
         return context->fetch({.entityName = "Attachment"}).at(0);
     }
 
-    TemporaryFolder folder;
-    std::shared_ptr<StoreCoordinator> coordinator;
-    std::shared_ptr<ObjectContext> context;
     ObjectID attachmentID;
 };
 

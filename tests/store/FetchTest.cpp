@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestModel.h"
+#include "NotesStoreTest.h"
 #include "store/Key.h"
 #include "tern/Error.h"
 
@@ -9,11 +9,10 @@ namespace {
 
 using Titles = std::vector<std::string>;
 
-class FetchTest : public ::testing::Test {
+class FetchTest : public NotesStoreTest {
   protected:
     void SetUp() override {
-        coordinator = StoreCoordinator::open(testModel(), folder.file("Notes.storedata"));
-        context = coordinator->makeMainContext();
+        open();
         // Saved: a1..a6 created at 1..6 seconds.
         for (int i = 1; i <= 6; ++i) {
             addNote(*context, "a" + std::to_string(i), i);
@@ -31,10 +30,6 @@ class FetchTest : public ::testing::Test {
         auto found = context->fetch({.entityName = "Note", .predicate = Key("title") == title});
         return found.empty() ? nullptr : found[0];
     }
-
-    TemporaryFolder folder;
-    std::shared_ptr<StoreCoordinator> coordinator;
-    std::shared_ptr<ObjectContext> context;
 };
 
 TEST_F(FetchTest, SortsLimitsAndOffsetsInSQL) {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "TestModel.h"
+#include "NotesStoreTest.h"
 #include "store/Key.h"
 
 namespace Quillbox::Test {
@@ -10,20 +10,16 @@ namespace {
 
 using Titles = std::vector<std::string>;
 
-class NotificationTest : public ::testing::Test {
+class NotificationTest : public NotesStoreTest {
   protected:
     void SetUp() override {
-        coordinator = StoreCoordinator::open(testModel(), folder.file("Notes.storedata"));
-        context = coordinator->makeMainContext();
+        open();
         connections.push_back(context->objectsDidChange().connect(
             [this](const ContextChanges& changes) { didChange.push_back(changes); }));
         connections.push_back(context->didSave().connect(
             [this](const ContextChanges& changes) { didSave.push_back(changes); }));
     }
 
-    TemporaryFolder folder;
-    std::shared_ptr<StoreCoordinator> coordinator;
-    std::shared_ptr<ObjectContext> context;
     std::vector<ContextChanges> didChange;
     std::vector<ContextChanges> didSave;
     std::vector<boost::signals2::scoped_connection> connections;

@@ -1,27 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "TestModel.h"
+#include "NotesStoreTest.h"
 #include "store/Key.h"
 
 namespace Quillbox::Test {
 namespace {
 
-class ObjectIdentityTest : public ::testing::Test {
+class ObjectIdentityTest : public NotesStoreTest {
   protected:
-    void open() {
-        coordinator = StoreCoordinator::open(testModel(), folder.file("Notes.storedata"));
-        context = coordinator->makeMainContext();
-    }
-    void reopen() {
-        context.reset();
-        coordinator.reset();
-        open();
-    }
-    void SetUp() override { open(); }
-
-    TemporaryFolder folder;
-    std::shared_ptr<StoreCoordinator> coordinator;
-    std::shared_ptr<ObjectContext> context;
 };
 
 TEST_F(ObjectIdentityTest, FetchingARowTwiceGivesTheSameObject) {

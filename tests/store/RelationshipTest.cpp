@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestModel.h"
+#include "NotesStoreTest.h"
 #include "store/Key.h"
 #include "tern/Error.h"
 
@@ -9,28 +9,14 @@ namespace {
 
 using Titles = std::vector<std::string>;
 
-class RelationshipTest : public ::testing::Test {
+class RelationshipTest : public NotesStoreTest {
   protected:
-    void SetUp() override { open(); }
-    void open() {
-        coordinator = StoreCoordinator::open(testModel(), folder.file("Notes.storedata"));
-        context = coordinator->makeMainContext();
-    }
-    void reopen() {
-        context.reset();
-        coordinator.reset();
-        open();
-    }
     std::size_t countOf(const std::string& entity) {
         return context->count({.entityName = entity});
     }
     std::shared_ptr<StoredObject> only(const std::string& entity) {
         return context->fetch({.entityName = entity}).at(0);
     }
-
-    TemporaryFolder folder;
-    std::shared_ptr<StoreCoordinator> coordinator;
-    std::shared_ptr<ObjectContext> context;
 };
 
 TEST_F(RelationshipTest, OrderedMembersKeepTheirOrderAcrossAReopen) {
