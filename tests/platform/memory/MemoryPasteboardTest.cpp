@@ -17,6 +17,17 @@ PasteboardItem textItem(std::string_view text) {
     return item;
 }
 
+// A 1000-byte image provided on demand (counting the calls in `provided`), with a caption.
+PasteboardItem captionedImage(int& provided) {
+    PasteboardItem item;
+    item.setDataProvider("public.png", [&provided] {
+        ++provided;
+        return std::make_shared<const ByteArray>(ByteArray(1000, 7));
+    });
+    item.setData("public.utf8-plain-text", byteArrayFromString("caption"));
+    return item;
+}
+
 class MemoryPasteboardTest : public ::testing::Test {
   protected:
     MemoryPasteboard pasteboard{"general"};
@@ -61,12 +72,7 @@ TEST_F(MemoryPasteboardTest, ItemsKeepOrderOfItemsAndTypes) {
 
 TEST_F(MemoryPasteboardTest, ReadingTypesPullsNoData) {
     int provided = 0;
-    PasteboardItem item;
-    item.setDataProvider("public.png", [&] {
-        ++provided;
-        return std::make_shared<const ByteArray>(ByteArray(1000, 7));
-    });
-    item.setData("public.utf8-plain-text", byteArrayFromString("caption"));
+    PasteboardItem item = captionedImage(provided);
     pasteboard.writeItems({item});
 
     EXPECT_THAT(pasteboard.types(), ElementsAre("public.png", "public.utf8-plain-text"));
@@ -77,12 +83,7 @@ TEST_F(MemoryPasteboardTest, ReadingTypesPullsNoData) {
 
 TEST_F(MemoryPasteboardTest, CountsDataRequestsPerTypeAndSnapshot) {
     int provided = 0;
-    PasteboardItem item;
-    item.setDataProvider("public.png", [&] {
-        ++provided;
-        return std::make_shared<const ByteArray>(ByteArray(1000, 7));
-    });
-    item.setData("public.utf8-plain-text", byteArrayFromString("caption"));
+    PasteboardItem item = captionedImage(provided);
     pasteboard.writeItems({item, textItem("second")});
 
     const auto first = pasteboard.items();
