@@ -5,14 +5,11 @@
 // on the first run and cached; QUILLBOX_BENCH_CLIPPINGS sets another size and QUILLBOX_BENCH_CACHE
 // another cache folder.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <vector>
 
@@ -22,12 +19,13 @@
 #include "store/Key.h"
 #include "store/StoreCoordinator.h"
 #include "support/HistoryGenerator.h"
+#include "support/StoreBench.h"
 #include "tern/checksum/Crc64.h"
 
 namespace {
 
 using namespace Quillbox;
-using QuillboxBench::HistoryShape;
+using namespace QuillboxBench;
 
 std::vector<std::uint8_t> randomBytes(std::size_t size) {
     std::mt19937_64 generator(42);
@@ -61,61 +59,6 @@ void BM_Crc64Sliced(benchmark::State& state) {
 BENCHMARK(BM_Crc64Sliced)->Arg(1 << 20);
 
 // ---- The history -----------------------------------------------------------------------------
-
-// 100,000 clippings unless QUILLBOX_BENCH_CLIPPINGS asks for another size.
-const HistoryShape& historyShape() {
-    static const HistoryShape shape = [] {
-        HistoryShape shape;
-        if (const char* text = std::getenv("QUILLBOX_BENCH_CLIPPINGS");
-            text && std::atoll(text) > 0) {
-            shape.clippings = std::size_t(std::atoll(text));
-        }
-        return shape;
-    }();
-    return shape;
-}
-
-const std::string& historyPath() {
-    static const std::string path = QuillboxBench::cachedHistory(historyShape());
-    return path;
-}
-
-std::string historyLabel() {
-    return std::to_string(historyShape().clippings) + " clippings";
-}
-
-// The process's resident memory, from /proc/self/statm (its second field, in pages).
-double residentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// Asks the kernel to forget the file's cached pages, as after a reboot, so that the next opening
-// reads from the disk. Only this file is affected. (A virtual machine's host may still cache it.)
-void evictFromPageCache(const std::string& path) {
-    int file = ::open(path.c_str(), O_RDONLY);
-    if (file >= 0) {
-        ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(file);
-    }
-}
-
-SortDescriptor byCreationDate(bool ascending) {
-    return {.keyPath = "creationDate", .ascending = ascending};
-}
-
-// An open store with its main context, closed when it goes.
-struct OpenHistory {
-    std::shared_ptr<StoreCoordinator> coordinator;
-    std::shared_ptr<ObjectContext> context;
-
-    explicit OpenHistory(const std::string& path)
-        : coordinator(StoreCoordinator::open(pasteboardModel(), path)),
-          context(coordinator->makeMainContext()) {}
-};
 
 // Start-up: open the store and fill the first screen of the All list, newest first, reading each
 // row's text as the table does. Each iteration opens the store anew; with argument 1 the store's
@@ -185,12 +128,12 @@ BENCHMARK(BM_OpenStore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 const std::string* scratchHistory = nullptr;
 
 void removeScratchHistory() {
-    QuillboxBench::removeStore(*scratchHistory);
+    removeStore(*scratchHistory);
 }
 
 const std::string& scratchHistoryPath() {
     if (!scratchHistory) {
-        scratchHistory = new std::string(QuillboxBench::scratchCopyOf(historyPath()));
+        scratchHistory = new std::string(scratchCopyOf(historyPath()));
         std::atexit(removeScratchHistory);
     }
     return *scratchHistory;
@@ -215,7 +158,7 @@ void BM_InsertClipping(benchmark::State& state) {
     for (auto& items : copies) {
         PasteboardItem item;
         item.setData(PasteboardType::kString,
-                     byteArrayFromString(QuillboxBench::randomText(seed++, kTextBytes)));
+                     byteArrayFromString(randomText(seed++, kTextBytes)));
         items.push_back(std::move(item));
     }
 
@@ -280,7 +223,7 @@ void BM_FindByCrc64(benchmark::State& state) {
     if (withUnsaved) {
         PasteboardItem item;
         item.setData(PasteboardType::kString,
-                     byteArrayFromString(QuillboxBench::randomText(99, 1024)));
+                     byteArrayFromString(randomText(99, 1024)));
         unsaved = PasteboardContents::createWithItems(
             {item}, *history.context,
             dateFromSecondsSince1970(shape.creationDateOf(shape.clippings)));
