@@ -17,6 +17,11 @@ const HistoryShape& historyShape() {
             text && std::atoll(text) > 0) {
             shape.clippings = std::size_t(std::atoll(text));
         }
+        // Past 100,000 clippings images grow rarer (one in 200, not one in 20), so that a million
+        // stays near 2 GB of data instead of 10.
+        if (shape.clippings > 100'000) {
+            shape.imageEvery = 200;
+        }
         return shape;
     }();
     return shape;

@@ -13,7 +13,8 @@
 
 namespace QuillboxBench {
 
-// 100,000 clippings unless QUILLBOX_BENCH_CLIPPINGS asks for another size.
+// 100,000 clippings unless QUILLBOX_BENCH_CLIPPINGS asks for another size; larger histories hold
+// fewer images (see historyShape() in StoreBench.cpp).
 const HistoryShape& historyShape();
 // The cached store of historyShape(), generated on first use.
 const std::string& historyPath();
