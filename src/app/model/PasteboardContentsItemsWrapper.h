@@ -39,7 +39,7 @@ class PasteboardContentsItemsWrapper : public StoredObject {
     // checksum.
     static std::shared_ptr<PasteboardContentsItemsWrapper> createWithItems(
         const std::vector<PasteboardItem>& items, ObjectContext& context,
-        const RichTextDecoder& decoder = {}, const PasteboardTypeSet& typesToAvoid = {});
+        const RichTextDecoder& decoder = {}, const PasteboardTypeSet& typesToAvoid = defaultTypesToAvoidReading());
     // Inserts a wrapper with exactly these values and no items (markers, and sync).
     static std::shared_ptr<PasteboardContentsItemsWrapper> createWithCRC64(
         std::uint64_t crc64, std::uint64_t kinds, const std::optional<std::string>& string,
