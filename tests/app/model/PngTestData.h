@@ -53,4 +53,28 @@ inline ByteArray pngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
+// `png` with a chunk inserted right after its header chunk.
+inline ByteArray withChunkAfterHeader(const ByteArray& png, const std::string& type,
+                                      const ByteArray& data) {
+    constexpr std::size_t kHeaderEnd = 8 + 25;
+    ByteArray chunk;
+    appendChunk(chunk, type, data);
+    ByteArray result(png.begin(), png.begin() + kHeaderEnd);
+    result.insert(result.end(), chunk.begin(), chunk.end());
+    result.insert(result.end(), png.begin() + kHeaderEnd, png.end());
+    return result;
+}
+
+// 44 bytes: the header of a 1 x 1 picture, then a text chunk that claims 2 GiB and ends after
+// three.
+inline ByteArray pngWithTextChunkClaiming2GiB() {
+    const ByteArray picture = pngHeaderClaiming(1, 1);
+    ByteArray png(picture.begin(), picture.begin() + 8 + 25);
+    appendBigEndian(png, 0x7fffffffu);
+    for (char c : std::string("tEXtTit")) {
+        png.push_back(static_cast<std::uint8_t>(c));
+    }
+    return png;
+}
+
 }  // namespace Quillbox::Testing

@@ -58,6 +58,26 @@ TEST(RgbaImageTest, APngClaimingAHugeSizeIsRefusedBeforeDecoding) {
     EXPECT_THAT(messageOfDecoding(pngHeaderClaiming(4097, 4096)), testing::HasSubstr("too large"));
 }
 
+TEST(RgbaImageTest, ChunksLongerThanTheDataOrTheLimitAreRefusedBeforeLibpngAllocates) {
+    const ByteArray icon = solidPng(1, 1);
+    ASSERT_EQ(pngWithTextChunkClaiming2GiB().size(), 44u);
+    const struct {
+        const char* what;
+        ByteArray data;
+    } refused[] = {
+        {"a text chunk claiming 2 GiB", pngWithTextChunkClaiming2GiB()},
+        {"a text chunk of 5 MiB",
+         withChunkAfterHeader(icon, "tEXt", ByteArray(5 << 20, std::uint8_t('a')))},
+    };
+    for (const auto& test : refused) {
+        EXPECT_THAT(messageOfDecoding(test.data), testing::HasSubstr("'tEXt' chunk claims"))
+            << test.what;
+    }
+    const ByteArray titled =
+        withChunkAfterHeader(icon, "tEXt", byteArrayFromString(std::string("Title\0An icon", 13)));
+    EXPECT_EQ(RgbaImage::fromPng(titled).pixel(0, 0), RgbaImage::fromPng(icon).pixel(0, 0));
+}
+
 TEST(RgbaImageTest, ScalingASolidColourKeepsTheColour) {
     const Pixel colour = {200, 100, 50, 255};
     const RgbaImage scaled = RgbaImage(64, 32, colour).scaledTo(20, 10);
