@@ -103,10 +103,8 @@ CoreData::CoreData(std::optional<std::string> storeURL, StoreType storeType,
     : storeURL_(std::move(storeURL)),
       model_(std::move(model)),
       runLoop_(runLoop),
-      ownNotificationCenter_(notificationCenter ? nullptr
-                                                : std::make_unique<NotificationCenter>()),
-      notificationCenter_(notificationCenter ? notificationCenter
-                                             : ownNotificationCenter_.get()) {
+      ownNotificationCenter_(notificationCenter ? nullptr : std::make_unique<NotificationCenter>()),
+      notificationCenter_(notificationCenter ? notificationCenter : ownNotificationCenter_.get()) {
     TERN_ASSERT((storeType == StoreType::SQLite) == storeURL_.has_value() &&
                     "A SQLite store needs a URL and an in-memory store has none",
                 "App/Model/CoreData");
@@ -163,8 +161,7 @@ void CoreData::deleteObject(const ObjectContext::ObjectPtr& object) {
     try {
         context_->save();
     } catch (const Tern::Error& error) {
-        printWarning("Can't save a deletion; it is saved with the next change: " +
-                     error.message());
+        printWarning("Can't save a deletion; it is saved with the next change: " + error.message());
     }
 }
 

@@ -42,8 +42,8 @@ class PasteboardContentsItem : public StoredObject {
     void setTypesAndData(const Pairs& pairs);
     // One pair per type of `item`, in the item's order, except `typesToAvoid`. Reads the data of
     // every kept type; absent data is kept as empty data.
-    void setTypesAndDataFromItem(const PasteboardItem& item,
-                                 const PasteboardTypeSet& typesToAvoid = defaultTypesToAvoidReading());
+    void setTypesAndDataFromItem(const PasteboardItem& item, const PasteboardTypeSet& typesToAvoid =
+                                                                 defaultTypesToAvoidReading());
 
     std::optional<ByteArray> bookmarkForFileURL();
     void setBookmarkForFileURL(const std::optional<ByteArray>& bookmark);

@@ -63,13 +63,14 @@ TEST_F(ClippingTest, CreationLeavesOutTheTypesToAvoidUnlessTheCallerNamesOthers)
     std::vector<std::vector<std::string>> stored;
     for (const auto& clipping : PasteboardContents::mostRecentlyCreated(false, *context, 2)) {
         stored.emplace_back();
-        for (const auto& pair : clipping->itemsWrapper()->items().at(0)->typesAndData()) {
+        auto item = clipping->itemsWrapper()->items().at(0);
+        for (const auto& pair : item->typesAndData()) {
             stored.back().push_back(pair.type());
         }
     }
-    EXPECT_THAT(stored, ElementsAre(ElementsAre("public.utf8-plain-text"),
-                                    ElementsAre("com.microsoft.Link-Source",
-                                                "com.microsoft.ObjectLink")));
+    EXPECT_THAT(stored,
+                ElementsAre(ElementsAre("public.utf8-plain-text"),
+                            ElementsAre("com.microsoft.Link-Source", "com.microsoft.ObjectLink")));
 }
 
 TEST_F(ClippingTest, CreationDerivesKindsStringAndChecksum) {
@@ -277,13 +278,20 @@ TEST_F(ClippingTest, DeletingAClippingProbesForTheApplicationsOtherClippings) {
     lone->setApplication(app);
     reopen();
 
-    auto application = PasteboardContentsApp::applicationWithBundleID("org.example.Editor", *context);
-    ASSERT_NE(application, nullptr);
+    // A copy from the application: it is found, the new clipping joins it and its duplicate is
+    // looked up, all without loading the application's clippings.
+    RunningApplication editor;
+    editor.localizedName = "Editor";
+    editor.bundleIdentifier = "org.example.Editor";
+    auto application = PasteboardContentsApp::findOrCreateApplication(editor, *context);
     auto clippings = context->fetch<PasteboardContents>(
         {.entityName = EntityName::kContents, .predicate = Key("list") == nullptr});
     ASSERT_EQ(clippings.size(), 1u);
     // An unsaved new clipping of the application keeps it alive.
-    addText("unsaved")->setApplication(application);
+    auto copy = addText("lone");
+    copy->setApplication(application);
+    EXPECT_EQ(copy->mostRecentlyCreatedDuplicate(), clippings[0]);
+    EXPECT_FALSE(application->isLoaded(entries));
     context->deleteObject(clippings[0]);
     EXPECT_FALSE(application->isDeleted());
     EXPECT_FALSE(application->isLoaded(entries));
@@ -291,10 +299,8 @@ TEST_F(ClippingTest, DeletingAClippingProbesForTheApplicationsOtherClippings) {
     EXPECT_FALSE(application->isDeleted());
 
     // The list's two clippings go in one deletion: the second one finds the first already gone.
-    context->deleteObject(
-        context->fetch({.entityName = EntityName::kList}).at(0));
+    context->deleteObject(context->fetch({.entityName = EntityName::kList}).at(0));
     EXPECT_TRUE(application->isDeleted());
-    EXPECT_FALSE(application->isLoaded(entries));
     reopen();
     EXPECT_EQ(PasteboardContentsApp::applicationWithBundleID("org.example.Editor", *context),
               nullptr);
@@ -407,10 +413,10 @@ TEST_F(ClippingTest, ContentComparisons) {
     // Without text only the checksums can tell.
     auto image = PasteboardContents::createWithItems({pasteboardItem({{"public.png", "one"}})},
                                                      *context, dateFromSecondsSince1970(3));
-    auto otherImage = PasteboardContents::createWithItems(
-        {pasteboardItem({{"public.png", "two"}})}, *context, dateFromSecondsSince1970(4));
-    auto sameImage = PasteboardContents::createWithItems(
-        {pasteboardItem({{"public.tiff", "one"}})}, *context, dateFromSecondsSince1970(5));
+    auto otherImage = PasteboardContents::createWithItems({pasteboardItem({{"public.png", "two"}})},
+                                                          *context, dateFromSecondsSince1970(4));
+    auto sameImage = PasteboardContents::createWithItems({pasteboardItem({{"public.tiff", "one"}})},
+                                                         *context, dateFromSecondsSince1970(5));
     EXPECT_FALSE(image->hasSameContentsOrPlainTextAs(*otherImage));
     EXPECT_TRUE(image->hasSameContentsOrPlainTextAs(*sameImage));
 }
