@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/model/RgbaImage.h"
 #include "platform/ByteArray.h"
@@ -49,6 +51,40 @@ inline ByteArray pngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
     header.insert(header.end(), {8, 6, 0, 0, 0});
     appendChunk(png, "IHDR", header);
     appendChunk(png, "IDAT", byteArrayFromString("not compressed data"));
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+// A PNG of the given colour type and bit depth whose image data is `rows` as they are (each row
+// starting with its filter byte), stored uncompressed; `chunks` (type, data) go before the data.
+inline ByteArray pngOfRows(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth,
+                           std::uint8_t colourType, const ByteArray& rows,
+                           const std::vector<std::pair<std::string, ByteArray>>& chunks = {}) {
+    ByteArray png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    ByteArray header;
+    appendBigEndian(header, width);
+    appendBigEndian(header, height);
+    header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});
+    appendChunk(png, "IHDR", header);
+    for (const auto& [type, data] : chunks) {
+        appendChunk(png, type, data);
+    }
+    // A zlib stream of one stored block, then the Adler-32 of the rows.
+    ByteArray zlib = {0x78, 0x01, 0x01};
+    const auto length = static_cast<std::uint16_t>(rows.size());
+    for (std::uint16_t half : {length, static_cast<std::uint16_t>(~length)}) {
+        zlib.push_back(static_cast<std::uint8_t>(half & 0xff));
+        zlib.push_back(static_cast<std::uint8_t>(half >> 8));
+    }
+    zlib.insert(zlib.end(), rows.begin(), rows.end());
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (std::uint8_t byte : rows) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    appendBigEndian(zlib, b << 16 | a);
+    appendChunk(png, "IDAT", zlib);
     appendChunk(png, "IEND", {});
     return png;
 }
