@@ -151,6 +151,9 @@ class PngReader {
         if (setjmp(png_jmpbuf(png))) {
             return false;
         }
+        // Straight (not premultiplied) alpha over sRGB samples; a file that states another gamma
+        // is converted to sRGB.
+        png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
         png_set_expand(png);
         png_set_scale_16(png);
         png_set_gray_to_rgb(png);
