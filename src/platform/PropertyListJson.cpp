@@ -196,7 +196,7 @@ PropertyListValue valueOf(const Json& json, int depth) {
 }  // namespace
 
 std::string jsonTextOf(const PropertyListValue& value) {
-    return jsonOf(value).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return jsonOf(value).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 PropertyListValue valueFromJsonText(std::string_view text) {

@@ -16,7 +16,8 @@
 
 namespace Quillbox {
 
-// Pretty-printed JSON text of `value`, ending with a line feed.
+// Compact JSON text of `value` (no indentation: settings can hold long lists, and every save
+// writes the whole file), ending with a line feed.
 std::string jsonTextOf(const PropertyListValue& value);
 
 // The value that `text` encodes. Throws Tern::Error (code Core) with a message saying what is

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
@@ -63,8 +64,16 @@ int writeAll(int descriptor, std::string_view text) {
     return 0;
 }
 
+// Settings are a few kilobytes. Anything much larger is not a settings file we wrote, and parsing
+// it would take seconds and gigabytes before the first window shows.
+constexpr std::size_t kMaxFileBytes = 4 << 20;
+
+Tern::Error tooLarge() {
+    return Tern::Error("it is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+}
+
 // The file's text, or nothing when there is no file (nor a folder on the way to it). Throws a
-// Tern::Error saying why when something is there that cannot be read.
+// Tern::Error saying why when something is there that cannot be read or is too large.
 std::optional<std::string> readFile(const std::filesystem::path& path) {
     // Not blocking, so that a FIFO put in the file's place cannot hang the start-up.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -84,6 +93,9 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
     if (!S_ISREG(status.st_mode)) {
         throw Tern::Error("it is not a regular file");
     }
+    if (static_cast<std::uint64_t>(status.st_size) > kMaxFileBytes) {
+        throw tooLarge();
+    }
     std::string text;
     std::vector<char> buffer(64 * 1024);
     while (true) {
@@ -98,6 +110,10 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
             return text;
         }
         text.append(buffer.data(), static_cast<std::size_t>(count));
+        // It may grow while it is read.
+        if (text.size() > kMaxFileBytes) {
+            throw tooLarge();
+        }
     }
 }
 

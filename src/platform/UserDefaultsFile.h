@@ -1,14 +1,15 @@
 // UserDefaultsFile: the settings file, "Quillbox.json" in the settings folder (by default
 // $XDG_CONFIG_HOME/Quillbox, else ~/.config/Quillbox). The persistent domain is one JSON object
-// in the form of PropertyListJson.h.
+// in the compact form of PropertyListJson.h.
 //
 // Saving never leaves a half-written file: the folder (and any missing parent) is created with mode
 // 0700, the text goes to a temporary file of mode 0600 next to the old file, is flushed to disk
 // and then renamed over it; on any failure the temporary file is removed and the old file is left
 // as it was. A file that cannot be read or parsed is moved aside as "Quillbox.json.corrupt-<date
 // and time>" with a warning on standard error, so that the user can still recover it, and the
-// settings start empty. If it cannot even be moved, nothing is ever saved over it in this run.
-// When the file is a symbolic link, the file it points to is replaced and the link stays.
+// settings start empty; so is a file larger than 4 MiB, unread. If it cannot even be moved, nothing
+// is ever saved over it in this run. When the file is a symbolic link, the file it points to is
+// replaced and the link stays.
 //
 // The file is read once, by load(); changes that another process makes to it later are not seen.
 // Used on the main thread only.

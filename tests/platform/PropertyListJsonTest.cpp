@@ -72,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PropertyListJsonTest, KeepsIntegersAndDoublesApartInTheText) {
     EXPECT_EQ(jsonTextOf(PropertyListValue(1)), "1\n");
     EXPECT_EQ(jsonTextOf(PropertyListValue(1.0)), "1.0\n");
-    EXPECT_EQ(jsonTextOf(PropertyListValue(ByteArray{'h', 'i', '!'})),
-              "{\n  \"$data\": \"aGkh\"\n}\n");
+    EXPECT_EQ(jsonTextOf(PropertyListValue(ByteArray{'h', 'i', '!'})), "{\"$data\":\"aGkh\"}\n");
 }
 
 TEST(PropertyListJsonTest, NanSurvivesAsNan) {

@@ -111,7 +111,7 @@ TEST_F(UserDefaultsFileTest, CreatesPrivateFolderAndFileAndLeavesNoTemporaryFile
     EXPECT_EQ(permissionsOf(folder_), fs::perms::owner_all);
     EXPECT_EQ(permissionsOf(file()), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"Quillbox.json"});
-    EXPECT_EQ(contentsOf(file()), "{\n  \"Counter\": 4\n}\n");
+    EXPECT_EQ(contentsOf(file()), "{\"Counter\":4}\n");
 }
 
 struct Unreadable {
@@ -165,6 +165,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "'-1e400'"}),
     [](const testing::TestParamInfo<Unreadable>& info) { return std::string(info.param.name); });
 
+TEST_F(UserDefaultsFileTest, AFileTooLargeForSettingsIsMovedAsideUnread) {
+    fs::create_directories(folder_);
+    const std::string contents = R"({"Key": ")" + std::string(5 << 20, 'a') + R"("})";
+    write(file(), contents);
+
+    testing::internal::CaptureStderr();
+    auto defaults = open();
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::HasSubstr("can't be read (it is larger than 4 MiB); it was moved to"));
+    EXPECT_TRUE(defaults->objectForKey("Key").isNull());
+    std::vector<std::string> names = namesIn(folder_);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(fs::file_size(folder_ / names[0]), contents.size());
+}
+
 TEST_F(UserDefaultsFileTest, AnEmptyFileIsEmptySettings) {
     fs::create_directories(folder_);
     write(file(), "");
@@ -209,8 +224,7 @@ TEST_F(UserDefaultsFileTest, ALinkedFileIsReplacedBehindTheLink) {
     defaults->setInteger(2, "New");
 
     EXPECT_TRUE(fs::is_symlink(file()));
-    EXPECT_EQ(contentsOf(root_ / "dotfiles" / "Quillbox.json"),
-              "{\n  \"New\": 2,\n  \"Old\": 1\n}\n");
+    EXPECT_EQ(contentsOf(root_ / "dotfiles" / "Quillbox.json"), "{\"New\":2,\"Old\":1}\n");
     EXPECT_EQ(namesIn(root_ / "dotfiles"), std::vector<std::string>{"Quillbox.json"});
 }
 

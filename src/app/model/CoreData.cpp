@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/model/StoreStackError.h"
+#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Timer.h"
 #include "platform/Warning.h"
@@ -97,8 +98,13 @@ void createPrivateFile(const std::string& path) {
 }  // namespace
 
 CoreData::CoreData(std::optional<std::string> storeURL, StoreType storeType,
-                   std::shared_ptr<const Model> model, RunLoop& runLoop)
-    : storeURL_(std::move(storeURL)), model_(std::move(model)), runLoop_(runLoop) {
+                   std::shared_ptr<const Model> model, RunLoop& runLoop,
+                   NotificationCenter* notificationCenter)
+    : storeURL_(std::move(storeURL)),
+      model_(std::move(model)),
+      runLoop_(runLoop),
+      ownNotificationCenter_(notificationCenter ? nullptr : std::make_unique<NotificationCenter>()),
+      notificationCenter_(notificationCenter ? notificationCenter : ownNotificationCenter_.get()) {
     TERN_ASSERT((storeType == StoreType::SQLite) == storeURL_.has_value() &&
                     "A SQLite store needs a URL and an in-memory store has none",
                 "App/Model/CoreData");
@@ -121,6 +127,7 @@ CoreData::CoreData(std::optional<std::string> storeURL, StoreType storeType,
     }
 
     context_ = coordinator_->makeMainContext();
+    context_->setNotificationCenter(notificationCenter_);
     context_->setPendingChangesScheduler(
         [&runLoop](std::function<void()> block) { runLoop.post(std::move(block)); });
 }
@@ -151,7 +158,11 @@ void CoreData::autosave() {
 
 void CoreData::deleteObject(const ObjectContext::ObjectPtr& object) {
     context_->deleteObject(object);
-    context_->save();
+    try {
+        context_->save();
+    } catch (const Tern::Error& error) {
+        printWarning("Can't save a deletion; it is saved with the next change: " + error.message());
+    }
 }
 
 }  // namespace Quillbox

@@ -8,13 +8,17 @@
 //      refused when it cannot be looked at or is not a folder.
 //   3. The store: its file is created with mode 0600 when missing, then opened in write-ahead-log
 //      mode, migrating an older store and refusing a newer one.
-//   4. The main context, bound to the calling thread, reporting its changes once per run-loop turn.
+//   4. The main context, bound to the calling thread, reporting its changes once per run-loop turn,
+//      and posting its objects' notifications (a clipping's will-be-deleted notice) on the stack's
+//      notification centre: the one passed in, which the rest of the application listens on, or
+//      else one the stack owns.
 //
 // Autosave: setAutosaveTimeInterval() installs a repeating run-loop timer that saves the main
 // context when it has changes; a failed autosave is logged and retried at the next firing (a failed
 // save keeps its changes).
 //
-// Lifetime: `runLoop` must outlive the stack and its main context. The stack owns its timer, so
+// Lifetime: `runLoop`, and a notification centre passed in, must outlive the stack and its main
+// context. The stack owns its timer, so
 // destroying the stack stops autosaving. Threads: main thread only, like its context.
 #pragma once
 
@@ -28,6 +32,7 @@
 namespace Quillbox {
 
 class Model;
+class NotificationCenter;
 class RunLoop;
 class StoreCoordinator;
 class Timer;
@@ -44,7 +49,8 @@ class CoreData {
     // `storeURL` is the store file's path: required for SQLite, none for InMemory. Throws a
     // StoreStackError (see above).
     CoreData(std::optional<std::string> storeURL, StoreType storeType,
-             std::shared_ptr<const Model> model, RunLoop& runLoop);
+             std::shared_ptr<const Model> model, RunLoop& runLoop,
+             NotificationCenter* notificationCenter = nullptr);
     virtual ~CoreData();
     CoreData(const CoreData&) = delete;
     CoreData& operator=(const CoreData&) = delete;
@@ -55,6 +61,8 @@ class CoreData {
         return coordinator_;
     }
     const std::shared_ptr<ObjectContext>& managedObjectContext() const { return context_; }
+    // The main context's notification centre.
+    NotificationCenter& notificationCenter() const { return *notificationCenter_; }
 
     // 0 (or less) removes the autosave timer; any other interval replaces it with one of that
     // interval, first firing one interval from now.
@@ -67,8 +75,8 @@ class CoreData {
     void autosave();
 
     // Deletes the object (with its delete rules) and saves at once. Throws a Tern::Error when a
-    // rule denies the deletion (nothing changes) or the save fails (the deletion stays unsaved in
-    // the context, for the next save).
+    // rule denies the deletion (nothing changes). A failed save is logged, like a failed autosave:
+    // the deletion stays in the context and goes with its next save.
     void deleteObject(const ObjectContext::ObjectPtr& object);
 
   protected:
@@ -78,6 +86,8 @@ class CoreData {
     std::optional<std::string> storeURL_;
     std::shared_ptr<const Model> model_;
     RunLoop& runLoop_;
+    std::unique_ptr<NotificationCenter> ownNotificationCenter_;
+    NotificationCenter* notificationCenter_;
     std::shared_ptr<StoreCoordinator> coordinator_;
     std::shared_ptr<ObjectContext> context_;
     TimeInterval autosaveTimeInterval_ = 0;

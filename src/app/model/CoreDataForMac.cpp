@@ -14,15 +14,17 @@ void CoreDataForMac::exitProcess(int status) {
 
 CoreDataForMac::CoreDataForMac(std::optional<std::string> storeURL, StoreType storeType,
                                std::shared_ptr<const Model> model, RunLoop& runLoop,
-                               AlertPresenter& alerts)
-    : CoreData(std::move(storeURL), storeType, std::move(model), runLoop), alerts_(alerts) {}
+                               AlertPresenter& alerts, NotificationCenter* notificationCenter)
+    : CoreData(std::move(storeURL), storeType, std::move(model), runLoop, notificationCenter),
+      alerts_(alerts) {}
 
 std::unique_ptr<CoreDataForMac> CoreDataForMac::createAtURL(
     std::optional<std::string> storeURL, StoreType storeType, std::shared_ptr<const Model> model,
-    RunLoop& runLoop, AlertPresenter& alerts, StoreStackError* error, const ExitFunction& exit) {
+    RunLoop& runLoop, AlertPresenter& alerts, StoreStackError* error, const ExitFunction& exit,
+    NotificationCenter* notificationCenter) {
     try {
         return std::make_unique<CoreDataForMac>(std::move(storeURL), storeType, std::move(model),
-                                                runLoop, alerts);
+                                                runLoop, alerts, notificationCenter);
     } catch (const StoreStackError& failure) {
         if (error) {
             *error = failure;

@@ -2,7 +2,8 @@
 // through the user: a fatal alert when the store does not open, the save at quit that may keep the
 // application running, and the explicit save command.
 //
-// Lifetime: `runLoop` and `alerts` must outlive the stack. Threads: main thread only.
+// Lifetime: `runLoop`, `alerts` and a notification centre passed in must outlive the stack.
+// Threads: main thread only.
 #pragma once
 
 #include <functional>
@@ -27,17 +28,17 @@ class CoreDataForMac : public CoreData {
 
     // Throws a StoreStackError, like CoreData.
     CoreDataForMac(std::optional<std::string> storeURL, StoreType storeType,
-                   std::shared_ptr<const Model> model, RunLoop& runLoop, AlertPresenter& alerts);
+                   std::shared_ptr<const Model> model, RunLoop& runLoop, AlertPresenter& alerts,
+                   NotificationCenter* notificationCenter = nullptr);
 
     // Opens a stack. On failure: with `error`, stores the error there and returns none; without
     // one, shows a critical alert (the error's description, its recovery suggestion, an "OK"
     // button) and ends the process with exit status 1 through `exit`.
-    static std::unique_ptr<CoreDataForMac> createAtURL(std::optional<std::string> storeURL,
-                                                       StoreType storeType,
-                                                       std::shared_ptr<const Model> model,
-                                                       RunLoop& runLoop, AlertPresenter& alerts,
-                                                       StoreStackError* error = nullptr,
-                                                       const ExitFunction& exit = exitProcess);
+    static std::unique_ptr<CoreDataForMac> createAtURL(
+        std::optional<std::string> storeURL, StoreType storeType,
+        std::shared_ptr<const Model> model, RunLoop& runLoop, AlertPresenter& alerts,
+        StoreStackError* error = nullptr, const ExitFunction& exit = exitProcess,
+        NotificationCenter* notificationCenter = nullptr);
 
     // Whether the application may quit now: Now when nothing is unsaved or the save worked;
     // otherwise the failure goes to the alert presenter, and unless it handled the error the user

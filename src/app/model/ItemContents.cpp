@@ -28,10 +28,12 @@ bool isVolatileType(std::string_view type) {
 }  // namespace
 
 std::vector<const Pair*> significantPairs(PasteboardContentsItemPairs item) {
-    // An item whose modern text pair has no data has lost that text; its legacy text is then the
-    // only text there is and must tell it apart from other clippings.
-    const bool hasString =
-        std::any_of(item.begin(), item.end(), [](const Pair& pair) { return pair.isString(); });
+    // The legacy text is a copy of the modern one made for old applications. Whether it counts
+    // depends only on the modern type being listed, not on its data: checksums travel between
+    // machines, and every one of them must reach the same value for the same item.
+    const bool hasString = std::any_of(item.begin(), item.end(), [](const Pair& pair) {
+        return pair.type() == PasteboardType::kString;
+    });
     std::vector<const Pair*> pairs;
     for (const Pair& pair : item) {
         if (pair.type().empty() || !pair.hasData() || isVolatileType(pair.type()) ||

@@ -268,8 +268,11 @@ bool Contents::isApproxSubsetOfContents(Contents& other) {
 }
 
 bool Contents::hasSameContentsOrPlainTextAs(Contents& other) {
+    // Without text there is nothing but the checksum to go by: two different images copied in a
+    // row are two clippings.
     return hasSameContentsAs(other, [](auto& wrapper, auto& otherWrapper) {
-        return wrapper.string() == otherWrapper.string();
+        auto string = wrapper.string();
+        return string && string == otherWrapper.string();
     });
 }
 
@@ -297,7 +300,7 @@ void Contents::prepareForDeletion() {
     auto application = this->application();
     setApplication(nullptr);
     if (application && !application->isDeleted() && !application->blacklisted() &&
-        application->entries().empty() && context) {
+        !application->hasEntriesOtherThan(this) && context) {
         context->deleteObject(application);
     }
 }

@@ -39,7 +39,8 @@ class PasteboardContents : public StoredObject {
     // A clipping recorded at `now` (its creation and last-use date) holding `items`.
     static std::shared_ptr<PasteboardContents> createWithItems(
         const std::vector<PasteboardItem>& items, ObjectContext& context, Date now,
-        const RichTextDecoder& decoder = {}, const PasteboardTypeSet& typesToAvoid = {});
+        const RichTextDecoder& decoder = {},
+        const PasteboardTypeSet& typesToAvoid = defaultTypesToAvoidReading());
 
     // Queries. A failed fetch counts as no result.
     static std::shared_ptr<PasteboardContents> contentsInMOC(ObjectContext& context,

@@ -96,4 +96,25 @@ std::vector<std::shared_ptr<PasteboardContents>> App::entries() {
     return objectsAs<PasteboardContents>("entries");
 }
 
+bool App::hasEntriesOtherThan(const PasteboardContents* excluded) {
+    auto context = this->context();
+    if (!context) {
+        return false;
+    }
+    Predicate predicate = Key("application") == shared_from_this();
+    if (excluded) {
+        predicate = predicate && Key("self") != Value(excluded->objectID());
+    }
+    try {
+        // A fetch stops at its limit where a count would walk every clipping of the application.
+        return !context
+                    ->fetch({.entityName = EntityName::kContents,
+                             .predicate = std::move(predicate),
+                             .limit = 1})
+                    .empty();
+    } catch (const Tern::Error&) {
+        return true;
+    }
+}
+
 }  // namespace Quillbox

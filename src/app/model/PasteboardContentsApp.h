@@ -58,7 +58,12 @@ class PasteboardContentsApp : public StoredObject {
     bool blacklisted() { return value("blacklisted").asBool(); }
     void setBlacklisted(bool blacklisted) { setValue("blacklisted", blacklisted); }
 
+    // Loads every clipping of the application: never on a path that runs per copy or deletion.
     std::vector<std::shared_ptr<PasteboardContents>> entries();
+    // Whether a clipping other than `excluded` comes from the application, unsaved changes
+    // included: one indexed probe, without loading `entries`. A failed fetch answers yes, so that
+    // an application is never deleted on a guess.
+    bool hasEntriesOtherThan(const PasteboardContents* excluded);
 };
 
 }  // namespace Quillbox

@@ -1,11 +1,18 @@
 #include "app/model/PasteboardContentsItem.h"
 
 #include "app/model/PasteboardModel.h"
+#include "app/model/PasteboardTypes.h"
 #include "app/model/TypesAndDataEncoding.h"
 #include "platform/Warning.h"
 #include "tern/Error.h"
 
 namespace Quillbox {
+
+const PasteboardTypeSet& defaultTypesToAvoidReading() {
+    static const PasteboardTypeSet types(PasteboardType::kTypesToAvoidReadingByDefault.begin(),
+                                         PasteboardType::kTypesToAvoidReadingByDefault.end());
+    return types;
+}
 
 std::shared_ptr<PasteboardContentsItem> PasteboardContentsItem::createWithItem(
     const PasteboardItem& item, ObjectContext& context, const PasteboardTypeSet& typesToAvoid) {

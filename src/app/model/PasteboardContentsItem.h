@@ -22,6 +22,10 @@ namespace Quillbox {
 // Pasteboard types that are never stored (password managers' markers, private types).
 using PasteboardTypeSet = std::set<std::string, std::less<>>;
 
+// The types to avoid reading that the settings register by default. Creation uses them unless the
+// caller passes its own set (the user's setting), so that no caller stores them by omission.
+const PasteboardTypeSet& defaultTypesToAvoidReading();
+
 class PasteboardContentsItem : public StoredObject {
   public:
     using StoredObject::StoredObject;
@@ -30,7 +34,7 @@ class PasteboardContentsItem : public StoredObject {
     // Inserts an item holding the types and data of `item` (setTypesAndDataFromItem).
     static std::shared_ptr<PasteboardContentsItem> createWithItem(
         const PasteboardItem& item, ObjectContext& context,
-        const PasteboardTypeSet& typesToAvoid = {});
+        const PasteboardTypeSet& typesToAvoid = defaultTypesToAvoidReading());
 
     // The pairs, in pasteboard order. Stored data that does not decode reads as no pairs (with a
     // warning); it is left as it is on disk.
@@ -38,8 +42,8 @@ class PasteboardContentsItem : public StoredObject {
     void setTypesAndData(const Pairs& pairs);
     // One pair per type of `item`, in the item's order, except `typesToAvoid`. Reads the data of
     // every kept type; absent data is kept as empty data.
-    void setTypesAndDataFromItem(const PasteboardItem& item,
-                                 const PasteboardTypeSet& typesToAvoid = {});
+    void setTypesAndDataFromItem(const PasteboardItem& item, const PasteboardTypeSet& typesToAvoid =
+                                                                 defaultTypesToAvoidReading());
 
     std::optional<ByteArray> bookmarkForFileURL();
     void setBookmarkForFileURL(const std::optional<ByteArray>& bookmark);

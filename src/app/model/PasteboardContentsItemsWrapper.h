@@ -28,6 +28,8 @@ namespace MarkerCRC64 {
 inline constexpr std::uint64_t kOrphanedItemsRemoved = 0x99ab81d3cd70e3f0;
 inline constexpr std::uint64_t kLinkStringsRefreshed = 0xb340103f2bdd9a3c;
 inline constexpr std::uint64_t kPreexistingDataRegisteredForSync = 0xd3d8b6aef71811e6;
+// The kinds of icons without a file URL have been recomputed with the current rules.
+inline constexpr std::uint64_t kIconKindsRecomputed = 0x6c1e5a0f3b97d248;
 }  // namespace MarkerCRC64
 
 class PasteboardContentsItemsWrapper : public StoredObject {
@@ -39,7 +41,8 @@ class PasteboardContentsItemsWrapper : public StoredObject {
     // checksum.
     static std::shared_ptr<PasteboardContentsItemsWrapper> createWithItems(
         const std::vector<PasteboardItem>& items, ObjectContext& context,
-        const RichTextDecoder& decoder = {}, const PasteboardTypeSet& typesToAvoid = {});
+        const RichTextDecoder& decoder = {},
+        const PasteboardTypeSet& typesToAvoid = defaultTypesToAvoidReading());
     // Inserts a wrapper with exactly these values and no items (markers, and sync).
     static std::shared_ptr<PasteboardContentsItemsWrapper> createWithCRC64(
         std::uint64_t crc64, std::uint64_t kinds, const std::optional<std::string>& string,

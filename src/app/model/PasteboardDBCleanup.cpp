@@ -2,43 +2,89 @@
 
 #include <unordered_set>
 
+#include "app/model/BatchedFetch.h"
 #include "app/model/PasteboardContentsItemsWrapper.h"
 #include "app/model/PasteboardModel.h"
 #include "platform/Warning.h"
+#include "store/Key.h"
 #include "store/StoreCoordinator.h"
 #include "tern/Error.h"
 
 namespace Quillbox {
 namespace {
 
-void saveIgnoringErrors(ObjectContext& context) {
+// Items checked together: one fetch of items, one indexed fetch of the clippings of their
+// wrappers, and one save of the deletions.
+constexpr std::size_t kBatchSize = 1000;
+
+bool saveIgnoringErrors(ObjectContext& context) {
     try {
         context.save();
+        return true;
     } catch (const Tern::Error& error) {
         printWarning("Can't save the clean-up of the history: " + error.message());
+        return false;
     }
 }
 
-// Items whose wrapper is gone or belongs to no clipping. Two fetches of plain rows, never a query
-// per clipping.
-ObjectContext::ObjectList unlinkedItems(ObjectContext& context,
-                                        const PasteboardDBCleanup::Log& log) {
+struct Tally {
+    std::size_t linked = 0;
+    std::size_t unlinked = 0;
+    bool complete = true;
+};
+
+// Deletes the items of `batch` whose wrapper is gone or belongs to no clipping.
+bool deleteUnlinkedItemsOf(ObjectContext& context, const ObjectContext::ObjectList& batch,
+                           Tally& tally) {
+    const auto& itemWrapper = *context.model().entity(EntityName::kItem)->relationship("wrapper");
+    const auto& contentsWrapper =
+        *context.model().entity(EntityName::kContents)->relationship("itemsWrapper");
+    std::vector<Value> wrappers;
+    for (const auto& item : batch) {
+        if (ObjectID wrapper = item->relatedID(itemWrapper); !wrapper.isNull()) {
+            wrappers.emplace_back(wrapper);
+        }
+    }
     std::unordered_set<ObjectID, ObjectIDHash> linkedWrappers;
-    for (const auto& contents : context.fetch({.entityName = EntityName::kContents})) {
-        if (auto wrapper = contents->relatedID(*contents->entity().relationship("itemsWrapper"));
-            !wrapper.isNull()) {
-            linkedWrappers.insert(wrapper);
+    if (!wrappers.empty()) {
+        for (const auto& contents : context.fetch({.entityName = EntityName::kContents,
+                                    .predicate = Key("itemsWrapper").in(std::move(wrappers))})) {
+            linkedWrappers.insert(contents->relatedID(contentsWrapper));
         }
     }
-    auto items = context.fetch({.entityName = EntityName::kItem});
-    ObjectContext::ObjectList unlinked;
-    for (const auto& item : items) {
-        if (!linkedWrappers.count(item->relatedID(*item->entity().relationship("wrapper")))) {
-            unlinked.push_back(item);
+    for (const auto& item : batch) {
+        if (linkedWrappers.count(item->relatedID(itemWrapper))) {
+            ++tally.linked;
+        } else {
+            context.deleteObject(item);
+            ++tally.unlinked;
         }
     }
-    log("\tLinked items: " + std::to_string(items.size() - unlinked.size()));
-    return unlinked;
+    tally.complete = !context.hasChanges() || saveIgnoringErrors(context);
+    return tally.complete;
+}
+
+void removeUnlinkedItems(ObjectContext& context, const PasteboardDBCleanup::Log& log) {
+    if (PasteboardContentsItemsWrapper::markerWithCRC64(MarkerCRC64::kOrphanedItemsRemoved,
+                                                        context)) {
+        return;
+    }
+    Tally tally;
+    forEachBatch(context, {.entityName = EntityName::kItem}, kBatchSize,
+                 [&](const ObjectContext::ObjectList& batch) {
+                     return deleteUnlinkedItemsOf(context, batch, tally);
+                 });
+    log("\tLinked items: " + std::to_string(tally.linked));
+    log("\tUnlinked items: " + std::to_string(tally.unlinked));
+    if (!tally.complete) {
+        return;
+    }
+    if (tally.unlinked > 0) {
+        log("\tDELETED unlinked items: " + std::to_string(tally.unlinked));
+    }
+    PasteboardContentsItemsWrapper::createWithCRC64(MarkerCRC64::kOrphanedItemsRemoved, 0,
+                                                    std::nullopt, context);
+    saveIgnoringErrors(context);
 }
 
 }  // namespace
@@ -46,39 +92,12 @@ ObjectContext::ObjectList unlinkedItems(ObjectContext& context,
 std::shared_ptr<ObjectContext> PasteboardDBCleanup::mayCleanUpDBWithCoordinator(
     const std::shared_ptr<StoreCoordinator>& coordinator, const Log& log) {
     auto context = coordinator->newBackgroundContext();
-    bool clean = false;
-    auto unlinked = std::make_shared<ObjectContext::ObjectList>();
-    context->performAndWait([&] {
+    // The block keeps the context alive until the clean-up is done.
+    context->perform([context, log] {
         try {
-            clean = PasteboardContentsItemsWrapper::markerWithCRC64(
-                        MarkerCRC64::kOrphanedItemsRemoved, *context) != nullptr;
-            if (!clean) {
-                *unlinked = unlinkedItems(*context, log);
-            }
+            removeUnlinkedItems(*context, log);
         } catch (const Tern::Error& error) {
             printWarning("Can't look for unlinked items of the history: " + error.message());
-            clean = true;
-        }
-    });
-    if (clean) {
-        return nullptr;
-    }
-    // The block keeps the context alive until the clean-up is done.
-    context->perform([context, unlinked, log] {
-        log("\tUnlinked items: " + std::to_string(unlinked->size()));
-        for (const auto& item : *unlinked) {
-            context->deleteObject(item);
-            saveIgnoringErrors(*context);
-        }
-        if (!unlinked->empty()) {
-            log("\tDELETED unlinked items: " + std::to_string(unlinked->size()));
-        }
-        unlinked->clear();
-        if (!PasteboardContentsItemsWrapper::markerWithCRC64(MarkerCRC64::kOrphanedItemsRemoved,
-                                                             *context)) {
-            PasteboardContentsItemsWrapper::createWithCRC64(MarkerCRC64::kOrphanedItemsRemoved, 0,
-                                                            std::nullopt, *context);
-            saveIgnoringErrors(*context);
         }
     });
     return context;

@@ -33,6 +33,9 @@ void addContents(Model& model) {
     contents.addIndex({"list", "creationDate"});
     contents.addIndex({"itemsWrapper"});
     contents.addIndex({"shortcut"});
+    // The launch's probes for clippings without a last-use date or a rank.
+    contents.addIndex({"lastUseDate"});
+    contents.addIndex({"rankInList"});
 }
 
 void addItemsWrapper(Model& model) {

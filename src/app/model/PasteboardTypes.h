@@ -44,4 +44,12 @@ inline constexpr std::array<std::string_view, 6> kVolatileTypes = {
     "com.adobe.indesign-import-styl",
 };
 
+// Types that are neither read nor stored unless the settings name others: office applications'
+// links back to the source document, whose data they make on request and which mean nothing once
+// the document has changed.
+inline constexpr std::array<std::string_view, 2> kTypesToAvoidReadingByDefault = {
+    "com.microsoft.Link-Source",
+    "com.microsoft.ObjectLink",
+};
+
 }  // namespace Quillbox::PasteboardType

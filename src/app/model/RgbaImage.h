@@ -2,8 +2,9 @@
 // by row from the top left, as the sRGB values a PNG file holds. Icons travel through the program
 // as PNG data; this is where they are decoded, redrawn at another size and encoded again.
 //
-// PNG coding goes through libpng's simplified interface, which reports every failure by its return
-// value, so a damaged file never unwinds through our frames.
+// PNG data is untrusted: decoding refuses chunks that claim more than the data holds or more than
+// a few MiB (image data aside), caps every allocation libpng makes and refuses oversized pictures
+// before it allocates their pixels. Encoding goes through libpng's simplified interface.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,8 @@ class RgbaImage {
     RgbaImage(int width, int height) : RgbaImage(width, height, Pixel()) {}
 
     // Decodes PNG data of any colour type and bit depth. Throws Tern::Error when the data is not a
-    // PNG that decodes in full, or when it has more than kMaxPixelCount pixels.
+    // PNG that decodes in full, when a chunk is longer than the data or the limit, or when the
+    // picture has more than kMaxPixelCount pixels.
     static RgbaImage fromPng(const ByteArray& png);
     // The picture as PNG data. Throws Tern::Error when libpng cannot encode it.
     ByteArray png() const;

@@ -1,5 +1,7 @@
 #include "app/sync/UserDefaultsSiteInfo.h"
 
+#include <cctype>
+
 namespace Quillbox {
 
 namespace {
@@ -7,10 +9,29 @@ namespace {
 constexpr std::string_view siteIDKey = "SiteID";
 constexpr std::string_view siteCounterKey = "SiteCounter";
 
+bool isUUID(std::string_view text) {
+    constexpr std::string_view shape = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
+    if (text.size() != shape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool hexDigit = std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (shape[i] == '-' ? text[i] != '-' : !hexDigit) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
+bool UserDefaultsSiteInfo::isIntact() const {
+    auto siteID = defaults_.stringForKey(siteIDKey);
+    return (!siteID || isUUID(*siteID)) && defaults_.integerForKey(siteCounterKey) >= 0;
+}
+
 std::string UserDefaultsSiteInfo::siteID() const {
-    return defaults_.stringForKey(siteIDKey).value_or(std::string());
+    return isIntact() ? defaults_.stringForKey(siteIDKey).value_or(std::string()) : std::string();
 }
 
 void UserDefaultsSiteInfo::setSiteID(const std::string& siteID) {
@@ -18,7 +39,7 @@ void UserDefaultsSiteInfo::setSiteID(const std::string& siteID) {
 }
 
 std::uint64_t UserDefaultsSiteInfo::siteCounter() const {
-    return static_cast<std::uint64_t>(defaults_.integerForKey(siteCounterKey));
+    return isIntact() ? static_cast<std::uint64_t>(defaults_.integerForKey(siteCounterKey)) : 0;
 }
 
 void UserDefaultsSiteInfo::setSiteCounter(std::uint64_t siteCounter) {

@@ -8,7 +8,10 @@
 #include <functional>
 
 #include "StoreStackFixtures.h"
+#include "app/model/PasteboardContents.h"
+#include "app/model/PasteboardModel.h"
 #include "app/model/StoreStackError.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Timer.h"
 #include "platform/memory/ManualRunLoop.h"
 #include "store/StoreCoordinator.h"
@@ -186,6 +189,28 @@ TEST(CoreDataOpeningTest, TheMainContextReportsItsChangesOncePerRunLoopTurn) {
     EXPECT_EQ(reports, std::vector<std::size_t>{2});
 }
 
+// The history hears of clippings about to go through the main context's notification centre: the
+// application's own when it passes one, else the stack's.
+TEST(CoreDataOpeningTest, TheMainContextPostsOnTheStacksNotificationCentre) {
+    for (bool passCentre : {false, true}) {
+        SCOPED_TRACE(passCentre ? "centre passed in" : "centre of the stack");
+        ManualRunLoop runLoop;
+        NotificationCenter application;
+        CoreData stack(std::nullopt, CoreData::StoreType::InMemory, pasteboardModel(), runLoop,
+                       passCentre ? &application : nullptr);
+        EXPECT_EQ(&stack.notificationCenter() == &application, passCentre);
+        auto clipping = PasteboardContents::createWithItems({}, *stack.managedObjectContext(),
+                                                            dateFromSecondsSince1970(0));
+        stack.managedObjectContext()->save();
+        const void* told = nullptr;
+        auto observer = stack.notificationCenter().addObserver(
+            PasteboardContents::kWillBeDeletedNotification, nullptr,
+            [&](const Notification& notification) { told = notification.object; });
+        stack.deleteObject(clipping);
+        EXPECT_EQ(told, clipping.get());
+    }
+}
+
 class CoreDataSavingTest : public ::testing::Test {
   protected:
     TemporaryFolder temporary;
@@ -268,12 +293,12 @@ TEST_F(CoreDataSavingTest, DeleteObjectDeletesAndSavesAtOnce) {
     EXPECT_FALSE(context.hasChanges());
 }
 
-TEST_F(CoreDataSavingTest, DeleteObjectReportsAFailedSaveAndKeepsTheDeletion) {
+TEST_F(CoreDataSavingTest, DeleteObjectKeepsADeletionWhoseSaveFailedForTheNextSave) {
     auto gone = addMemo(context, "gone");
     context.save();
     other.refuseBoom();
     addMemo(context, "boom");
-    EXPECT_THROW(stack.deleteObject(gone), Tern::Error);
+    EXPECT_NO_THROW(stack.deleteObject(gone));
     EXPECT_TRUE(gone->isDeleted());
     EXPECT_EQ(other.savedMemos(), 1);
 

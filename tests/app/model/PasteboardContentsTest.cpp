@@ -51,6 +51,28 @@ TEST_F(ClippingTest, ItemsKeepTheirPairsInOrderAcrossARestart) {
     EXPECT_EQ(stored[0]->useCount(), 0u);
 }
 
+TEST_F(ClippingTest, CreationLeavesOutTheTypesToAvoidUnlessTheCallerNamesOthers) {
+    const auto item = pasteboardItem({{"com.microsoft.Link-Source", "source"},
+                                      {PasteboardType::kString, "cell"},
+                                      {"com.microsoft.ObjectLink", "link"}});
+    PasteboardContents::createWithItems({item}, *context, dateFromSecondsSince1970(1));
+    PasteboardContents::createWithItems({item}, *context, dateFromSecondsSince1970(2), {},
+                                        {"public.utf8-plain-text"});
+    reopen();
+
+    std::vector<std::vector<std::string>> stored;
+    for (const auto& clipping : PasteboardContents::mostRecentlyCreated(false, *context, 2)) {
+        stored.emplace_back();
+        auto item = clipping->itemsWrapper()->items().at(0);
+        for (const auto& pair : item->typesAndData()) {
+            stored.back().push_back(pair.type());
+        }
+    }
+    EXPECT_THAT(stored,
+                ElementsAre(ElementsAre("public.utf8-plain-text"),
+                            ElementsAre("com.microsoft.Link-Source", "com.microsoft.ObjectLink")));
+}
+
 TEST_F(ClippingTest, CreationDerivesKindsStringAndChecksum) {
     auto clipping = addText("hello");
     auto wrapper = clipping->itemsWrapper();
@@ -240,6 +262,51 @@ TEST_F(ClippingTest, DeletingAClippingTellsFirstThenRemovesItsContentAndLoneAppl
     }
 }
 
+// Whether an application has clippings left is asked of the store, never by loading every
+// clipping of the application, and sees the context's unsaved changes.
+TEST_F(ClippingTest, DeletingAClippingProbesForTheApplicationsOtherClippings) {
+    const auto& entries = *pasteboardModel()->entity(EntityName::kApp)->relationship("entries");
+    auto list = PasteboardContentsList::createWithName("Favourites", {}, *context,
+                                                       dateFromSecondsSince1970(0));
+    auto app = PasteboardContentsApp::createWithName("Editor", "org.example.Editor", {}, *context);
+    for (const char* text : {"one", "two"}) {
+        auto clipping = addText(text);
+        clipping->setApplication(app);
+        clipping->setList(list);
+    }
+    auto lone = addText("lone");
+    lone->setApplication(app);
+    reopen();
+
+    // A copy from the application: it is found, the new clipping joins it and its duplicate is
+    // looked up, all without loading the application's clippings.
+    RunningApplication editor;
+    editor.localizedName = "Editor";
+    editor.bundleIdentifier = "org.example.Editor";
+    auto application = PasteboardContentsApp::findOrCreateApplication(editor, *context);
+    auto clippings = context->fetch<PasteboardContents>(
+        {.entityName = EntityName::kContents, .predicate = Key("list") == nullptr});
+    ASSERT_EQ(clippings.size(), 1u);
+    // An unsaved new clipping of the application keeps it alive.
+    auto copy = addText("lone");
+    copy->setApplication(application);
+    EXPECT_EQ(copy->mostRecentlyCreatedDuplicate(), clippings[0]);
+    EXPECT_FALSE(application->isLoaded(entries));
+    context->deleteObject(clippings[0]);
+    EXPECT_FALSE(application->isDeleted());
+    EXPECT_FALSE(application->isLoaded(entries));
+    context->deleteObject(PasteboardContents::mostRecentlyCreated(true, *context, 1).at(0));
+    EXPECT_FALSE(application->isDeleted());
+
+    // The list's two clippings go in one deletion: the second one finds the first already gone.
+    context->deleteObject(context->fetch({.entityName = EntityName::kList}).at(0));
+    EXPECT_TRUE(application->isDeleted());
+    reopen();
+    EXPECT_EQ(PasteboardContentsApp::applicationWithBundleID("org.example.Editor", *context),
+              nullptr);
+    EXPECT_EQ(countOf(EntityName::kContents), 0u);
+}
+
 TEST_F(ClippingTest, DeletingAListDeletesItsClippingsWithTheirContent) {
     auto list = PasteboardContentsList::createWithName("Favourites", {}, *context,
                                                        dateFromSecondsSince1970(0));
@@ -342,6 +409,16 @@ TEST_F(ClippingTest, ContentComparisons) {
     EXPECT_FALSE(richer->isApproxSubsetOfContents(*text));
     EXPECT_TRUE(text->hasSameContentsOrPlainTextAs(*richer));
     EXPECT_FALSE(text->hasSameContentsOrPlainTextAs(*other));
+
+    // Without text only the checksums can tell.
+    auto image = PasteboardContents::createWithItems({pasteboardItem({{"public.png", "one"}})},
+                                                     *context, dateFromSecondsSince1970(3));
+    auto otherImage = PasteboardContents::createWithItems({pasteboardItem({{"public.png", "two"}})},
+                                                          *context, dateFromSecondsSince1970(4));
+    auto sameImage = PasteboardContents::createWithItems({pasteboardItem({{"public.tiff", "one"}})},
+                                                         *context, dateFromSecondsSince1970(5));
+    EXPECT_FALSE(image->hasSameContentsOrPlainTextAs(*otherImage));
+    EXPECT_TRUE(image->hasSameContentsOrPlainTextAs(*sameImage));
 }
 
 TEST_F(ClippingTest, RanksKeepAll64Bits) {

@@ -35,6 +35,37 @@ TEST(RgbaImageTest, PixelsSurviveEncodingAndDecoding) {
     }
 }
 
+TEST(RgbaImageTest, EveryColourTypeAndBitDepthDecodesToRgba) {
+    const struct {
+        const char* what;
+        ByteArray png;
+        std::vector<Pixel> pixels;
+    } cases[] = {
+        {"8-bit grey", pngOfRows(2, 1, 8, 0, {0, 0, 200}), {{0, 0, 0, 255}, {200, 200, 200, 255}}},
+        {"1-bit grey",
+         pngOfRows(3, 1, 1, 0, {0, 0b10100000}),
+         {{255, 255, 255, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}}},
+        {"16-bit grey", pngOfRows(1, 1, 16, 0, {0, 0x80, 0x80}), {{128, 128, 128, 255}}},
+        {"grey with alpha", pngOfRows(1, 1, 8, 4, {0, 50, 60}), {{50, 50, 50, 60}}},
+        {"8-bit RGB", pngOfRows(1, 1, 8, 2, {0, 10, 20, 30}), {{10, 20, 30, 255}}},
+        {"16-bit RGBA",
+         pngOfRows(1, 1, 16, 6, {0, 0xff, 0xff, 0, 0, 0x80, 0x80, 0xff, 0xff}),
+         {{255, 0, 128, 255}}},
+        {"palette with transparency",
+         pngOfRows(2, 1, 8, 3, {0, 0, 1}, {{"PLTE", {255, 0, 0, 0, 0, 255}}, {"tRNS", {128}}}),
+         {{255, 0, 0, 128}, {0, 0, 255, 255}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const RgbaImage image = RgbaImage::fromPng(test.png);
+        ASSERT_EQ(image.width(), static_cast<int>(test.pixels.size()));
+        ASSERT_EQ(image.height(), 1);
+        for (std::size_t x = 0; x < test.pixels.size(); ++x) {
+            EXPECT_EQ(image.pixel(static_cast<int>(x), 0), test.pixels[x]) << "pixel " << x;
+        }
+    }
+}
+
 TEST(RgbaImageTest, DataThatIsNoDecodablePngIsRefused) {
     const ByteArray png = solidPng(16, 16);
     const struct {
@@ -56,6 +87,26 @@ TEST(RgbaImageTest, APngClaimingAHugeSizeIsRefusedBeforeDecoding) {
     EXPECT_THAT(messageOfDecoding(pngHeaderClaiming(50000, 50000)),
                 testing::HasSubstr("too large"));
     EXPECT_THAT(messageOfDecoding(pngHeaderClaiming(4097, 4096)), testing::HasSubstr("too large"));
+}
+
+TEST(RgbaImageTest, ChunksLongerThanTheDataOrTheLimitAreRefusedBeforeLibpngAllocates) {
+    const ByteArray icon = solidPng(1, 1);
+    ASSERT_EQ(pngWithTextChunkClaiming2GiB().size(), 44u);
+    const struct {
+        const char* what;
+        ByteArray data;
+    } refused[] = {
+        {"a text chunk claiming 2 GiB", pngWithTextChunkClaiming2GiB()},
+        {"a text chunk of 5 MiB",
+         withChunkAfterHeader(icon, "tEXt", ByteArray(5 << 20, std::uint8_t('a')))},
+    };
+    for (const auto& test : refused) {
+        EXPECT_THAT(messageOfDecoding(test.data), testing::HasSubstr("'tEXt' chunk claims"))
+            << test.what;
+    }
+    const ByteArray titled =
+        withChunkAfterHeader(icon, "tEXt", byteArrayFromString(std::string("Title\0An icon", 13)));
+    EXPECT_EQ(RgbaImage::fromPng(titled).pixel(0, 0), RgbaImage::fromPng(icon).pixel(0, 0));
 }
 
 TEST(RgbaImageTest, ScalingASolidColourKeepsTheColour) {

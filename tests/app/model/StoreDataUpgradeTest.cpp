@@ -7,6 +7,9 @@
 #include "app/model/PasteboardContentsApp.h"
 #include "app/model/PasteboardDBCleanup.h"
 #include "app/model/StoreDataUpgrade.h"
+#include "store/Key.h"
+#include "tern/sqlite/SQLite.h"
+#include "tern/sqlite/SQLiteStatement.h"
 
 namespace Quillbox::Testing {
 namespace {
@@ -74,7 +77,88 @@ TEST_F(StoreDataUpgradeTest, LinkStringsAreRefreshedOncePerStore) {
     EXPECT_EQ(
         PasteboardContents::mostRecentlyCreated(true, *context, 1).at(0)->itemsWrapper()->string(),
         "stale again");
-    EXPECT_EQ(countOf(EntityName::kItemsWrapper), 2u) << "one clipping and one marker";
+    EXPECT_EQ(countOf(EntityName::kItemsWrapper), 3u) << "one clipping and two markers";
+}
+
+TEST_F(StoreDataUpgradeTest, IconKindsAreRecomputedOncePerStore) {
+    addText("icon only")->itemsWrapper()->setKinds(ContentKind::kIcon);
+    reopen();
+    upgradeStoreDataInMOC(*context, 0);
+    auto wrapper = PasteboardContents::mostRecentlyCreated(true, *context, 1).at(0)->itemsWrapper();
+    EXPECT_EQ(wrapper->kinds(), ContentKind::kText);
+
+    wrapper->setKinds(ContentKind::kIcon);
+    reopen();
+    upgradeStoreDataInMOC(*context, 0);
+    reopen();
+    EXPECT_EQ(
+        PasteboardContents::mostRecentlyCreated(true, *context, 1).at(0)->itemsWrapper()->kinds(),
+        ContentKind::kIcon);
+    EXPECT_NE(PasteboardContentsItemsWrapper::markerWithCRC64(MarkerCRC64::kIconKindsRecomputed,
+                                                              *context),
+              nullptr);
+}
+
+// More rows than one batch: every one of them is reached, and each only once.
+TEST_F(StoreDataUpgradeTest, UpgradesReachEveryRowAcrossBatches) {
+    constexpr int kClippings = 2345;
+    for (int i = 0; i < kClippings; ++i) {
+        auto contents = PasteboardContents::createInMOC(*context);
+        contents->setCreationDate(dateFromSecondsSince1970(i));
+        if (i % 3 == 0) {
+            contents->setRankInList(-i);
+        }
+    }
+    reopen();
+    upgradeStoreDataInMOC(*context, 9);
+    reopen();
+
+    EXPECT_EQ(context->count(
+                  {.entityName = EntityName::kContents,
+                   .predicate = Key("lastUseDate") == nullptr || Key("rankInList") == nullptr}),
+              0u);
+    int ranked = 0;
+    for (const auto& contents :
+         PasteboardContents::mostRecentlyCreated(false, *context, kClippings)) {
+        EXPECT_EQ(contents->lastUseDate(), contents->creationDate());
+        const auto seconds = static_cast<int>(secondsSince1970(*contents->creationDate()));
+        EXPECT_EQ(contents->rankInList(), seconds % 3 == 0 ? -seconds : 9);
+        ++ranked;
+    }
+    EXPECT_EQ(ranked, kClippings);
+}
+
+// A store of the first model version gains the indexes that the launch's probes rely on.
+TEST_F(StoreDataUpgradeTest, AFirstVersionStoreOpensWithTheLaunchIndexes) {
+    addText("old")->setLastUseDate(std::nullopt);
+    context->save();
+    context.reset();
+    coordinator.reset();
+    const std::string path = folder.file("Quillbox.storedata");
+    auto indexesOnLaunchKeys = [&] {
+        auto database = Tern::SQLite::open(path);
+        std::int64_t count = 0;
+        database
+            ->prepare(
+                "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                "(name LIKE '%lastUseDate%' OR name LIKE '%rankInList%')")
+            ->execute([&](const Tern::SQLiteRow& row, bool&) { count = row.int64(0); });
+        return count;
+    };
+    {
+        auto database = Tern::SQLite::open(path);
+        database->exec("DROP INDEX \"PasteboardContents__lastUseDate\"");
+        database->exec("DROP INDEX \"PasteboardContents__rankInList\"");
+        database->exec("UPDATE \"_metadata\" SET \"value\" = 1 WHERE \"key\" = 'modelVersion'");
+    }
+    ASSERT_EQ(indexesOnLaunchKeys(), 0);
+
+    open();
+    upgradeStoreDataInMOC(*context, 0);
+    reopen();
+    EXPECT_EQ(indexesOnLaunchKeys(), 2);
+    auto contents = PasteboardContents::mostRecentlyCreated(true, *context, 1).at(0);
+    EXPECT_EQ(contents->lastUseDate(), contents->creationDate());
 }
 
 class CleanupTest : public ClippingStoreFixture {
@@ -118,6 +202,26 @@ TEST_F(CleanupTest, UnlinkedItemsAreDeletedOnceAndTheStoreIsMarkedClean) {
     context->save();
     EXPECT_TRUE(cleanUp().empty());
     EXPECT_EQ(countOf(EntityName::kItem), 2u);
+}
+
+// More items than one batch, linked and unlinked ones interleaved.
+TEST_F(CleanupTest, UnlinkedItemsAreFoundAcrossBatches) {
+    constexpr int kRounds = 700;
+    for (int i = 0; i < kRounds; ++i) {
+        addText("kept " + std::to_string(i), i);
+        context->insert(EntityName::kItem);
+        if (i % 2 == 0) {
+            PasteboardContentsItemsWrapper::createWithItems({pasteboardItem({{"A", "a"}})},
+                                                            *context);
+        }
+    }
+    reopen();
+
+    EXPECT_EQ(cleanUp(), (std::vector<std::string>{"\tLinked items: 700", "\tUnlinked items: 1050",
+                                                   "\tDELETED unlinked items: 1050"}));
+    reopen();
+    EXPECT_EQ(countOf(EntityName::kItem), 700u);
+    EXPECT_EQ(countOf(EntityName::kContents), 700u);
 }
 
 TEST_F(CleanupTest, ACleanStoreIsMarkedWithoutDeletingAnything) {

@@ -17,6 +17,8 @@ using Quillbox::UserDefaults;
 using Quillbox::UserDefaultsFile;
 using Quillbox::UserDefaultsSiteInfo;
 
+constexpr char kSiteID[] = "5D3E1F0C-0B5A-4C44-9F4B-2E7C1D2A9B10";
+
 class UserDefaultsSiteInfoTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -33,17 +35,53 @@ class UserDefaultsSiteInfoTest : public testing::Test {
     fs::path folder_;
 };
 
-TEST_F(UserDefaultsSiteInfoTest, EveryCounterSurvivesARestartUnchanged) {
-    const std::uint64_t counters[] = {0, 7, std::numeric_limits<std::int64_t>::max(),
-                                      std::uint64_t{1} << 63,
-                                      std::numeric_limits<std::uint64_t>::max()};
+TEST_F(UserDefaultsSiteInfoTest, EveryCountableCounterSurvivesARestartUnchanged) {
+    const std::uint64_t counters[] = {0, 7, std::numeric_limits<std::int64_t>::max()};
     for (std::uint64_t counter : counters) {
         {
             auto defaults = open();
-            UserDefaultsSiteInfo(*defaults).setSiteCounter(counter);
+            UserDefaultsSiteInfo siteInfo(*defaults);
+            siteInfo.setSiteID(kSiteID);
+            siteInfo.setSiteCounter(counter);
         }
         auto defaults = open();
         EXPECT_EQ(UserDefaultsSiteInfo(*defaults).siteCounter(), counter);
+        EXPECT_EQ(UserDefaultsSiteInfo(*defaults).siteID(), kSiteID);
+    }
+}
+
+// A damaged identity is no identity: the site manager starts a fresh site at counter 0.
+TEST_F(UserDefaultsSiteInfoTest, ASiteIDThatIsNoUUIDOrANegativeCounterReadsAsAbsent) {
+    const struct {
+        const char* what;
+        PropertyListValue siteID;
+        PropertyListValue counter;
+    } cases[] = {
+        {"a site ID with a space", PropertyListValue(std::string("SITE 1")), PropertyListValue(12)},
+        {"a site ID one digit short", PropertyListValue(std::string(kSiteID).substr(1)),
+         PropertyListValue(12)},
+        {"a site ID with a letter that is no hexadecimal digit",
+         PropertyListValue(std::string("GD3E1F0C-0B5A-4C44-9F4B-2E7C1D2A9B10")),
+         PropertyListValue(12)},
+        {"a negative counter", PropertyListValue(std::string(kSiteID)), PropertyListValue(-1)},
+        {"a counter above the signed range", PropertyListValue(std::string(kSiteID)),
+         PropertyListValue(std::numeric_limits<std::int64_t>::min())},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        {
+            auto defaults = open();
+            defaults->setObject(test.siteID, "SiteID");
+            defaults->setObject(test.counter, "SiteCounter");
+        }
+        auto defaults = open();
+        UserDefaultsSiteInfo siteInfo(*defaults);
+        EXPECT_EQ(siteInfo.siteID(), "");
+        EXPECT_EQ(siteInfo.siteCounter(), 0u);
+        Tern::Sync::SiteIDManager manager(siteInfo);
+        EXPECT_NE(siteInfo.siteID(), kSiteID);
+        EXPECT_EQ(siteInfo.siteID().size(), 36u);
+        EXPECT_EQ(siteInfo.siteCounter(), 0u);
     }
 }
 
