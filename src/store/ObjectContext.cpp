@@ -227,15 +227,22 @@ bool ObjectContext::fireFault(StoredObject& object) {
 
 void ObjectContext::applyRow(StoredObject& object, std::vector<Value> attributes,
                              std::vector<ObjectID> toOnes) {
-    if (object.hasChanges()) {
+    // A loaded object keeps its unsaved changes. A fault can have changes too (a member joined or
+    // left it): it takes every property it has not changed from the row.
+    if (!object.fault_ && object.hasChanges()) {
         return;
     }
-    for (const auto& attribute : object.entity().attributes()) {
-        if (!attribute.lazy) {
+    const auto& entity = object.entity();
+    for (const auto& attribute : entity.attributes()) {
+        if (!attribute.lazy && !object.changedSinceSave_[attribute.index]) {
             object.attributes_[attribute.index] = std::move(attributes[attribute.index]);
         }
     }
-    object.toOnes_ = std::move(toOnes);
+    for (const auto* toOne : entity.toOneRelationships()) {
+        if (!object.changedSinceSave_[toOne->index]) {
+            object.toOnes_[toOne->slot] = std::move(toOnes[toOne->slot]);
+        }
+    }
     object.fault_ = false;
     object.missing_ = false;
 }
