@@ -16,11 +16,15 @@ std::unique_ptr<Tern::SQLite> StoreCoordinator::connect(const std::string& path,
                                                         const StoreOptions& options) {
     auto database = Tern::SQLite::open(path);
     database->setBusyTimeout(options.busyTimeout);
-    if (path != ":memory:" && options.writeAheadLog) {
-        database->exec("PRAGMA journal_mode = WAL");
-    }
-    database->exec(options.fullSync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     return database;
+}
+
+void StoreCoordinator::configure(Tern::SQLite& database, const std::string& path,
+                                 const StoreOptions& options) {
+    if (path != ":memory:" && options.writeAheadLog) {
+        database.exec("PRAGMA journal_mode = WAL");
+    }
+    database.exec(options.fullSync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
 }
 
 std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const Model> model,
@@ -29,8 +33,11 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const M
     TERN_ASSERT(model && model->isFinished(), "Store/StoreCoordinator");
     try {
         auto database = connect(path, options);
+        // A file that is not ours must not even change its journal mode.
+        auto schema = StoreSchema::inspect(*database, *model);
+        configure(*database, path, options);
         auto identity = std::make_shared<StoreIdentity>();
-        identity->uuid = StoreSchema::prepare(*database, *model);
+        identity->uuid = schema.prepare(*database);
         identity->session = boost::uuids::to_string(boost::uuids::random_generator()());
         identity->model = std::move(model);
         return std::shared_ptr<StoreCoordinator>(
@@ -63,7 +70,9 @@ std::shared_ptr<ObjectContext> StoreCoordinator::newBackgroundContext() {
     if (isInMemory()) {
         throw Tern::Error("An in-memory store has no background contexts");
     }
-    auto connection = std::make_unique<StoreConnection>(connect(path_, options_));
+    auto database = connect(path_, options_);
+    configure(*database, path_, options_);
+    auto connection = std::make_unique<StoreConnection>(std::move(database));
     return std::shared_ptr<ObjectContext>(
         new ObjectContext(shared_from_this(), std::move(connection), true));
 }

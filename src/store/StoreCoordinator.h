@@ -55,6 +55,9 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
 
     static std::unique_ptr<Tern::SQLite> connect(const std::string& path,
                                                  const StoreOptions& options);
+    // Journal mode and syncing; only for a file known to be a store.
+    static void configure(Tern::SQLite& database, const std::string& path,
+                          const StoreOptions& options);
 
     std::shared_ptr<const StoreIdentity> identity_;
     std::string path_;
