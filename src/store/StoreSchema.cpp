@@ -191,6 +191,9 @@ StoreSchema StoreSchema::inspect(Tern::SQLite& database, const Model& model) {
     select->execute([&](const Tern::SQLiteRow& row, bool&) {
         auto key = row.text(0);
         auto type = row.text(2);
+        if (!key) {
+            throw Tern::Error(notAStore);
+        }
         if (key == versionKey) {
             if (type != "integer") {
                 throw Tern::Error(notAStore);

@@ -55,7 +55,7 @@ TEST(ForeignFileTest, ForeignDatabasesAreRefusedAndLeftUnchanged) {
             EXPECT_EQ(error.message(),
                       "Can't open the store at '" + path + "': This file is not a Quillbox store.");
         }
-        EXPECT_EQ(contentsOf(path), before);
+        EXPECT_TRUE(contentsOf(path) == before) << "the file was changed";
         EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
         EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
     }
