@@ -201,6 +201,10 @@ void ObjectContext::refresh(const ObjectPtr& object, bool mergeChanges) {
 }
 
 void ObjectContext::turnIntoFault(StoredObject& object) {
+    // A fault can hold to-many members, loaded on their own: they go too.
+    for (auto& members : object.toManys_) {
+        members.reset();
+    }
     if (object.isFault()) {
         return;
     }
@@ -209,9 +213,6 @@ void ObjectContext::turnIntoFault(StoredObject& object) {
     std::fill(object.attributes_.begin(), object.attributes_.end(), Value());
     std::fill(object.lazyLoaded_.begin(), object.lazyLoaded_.end(), false);
     std::fill(object.toOnes_.begin(), object.toOnes_.end(), ObjectID());
-    for (auto& members : object.toManys_) {
-        members.reset();
-    }
     object.didTurnIntoFault();
 }
 

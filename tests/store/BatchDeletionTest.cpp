@@ -2,6 +2,7 @@
 // a time, loaded objects hear of it, and the context and its siblings report it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "NotesStoreTest.h"
@@ -136,8 +137,14 @@ TEST_F(BatchDeletionTest, LoadedObjectsHearOfItAndChangesAreReportedHereAndElsew
     auto loaded = context->fetch({.entityName = "Note", .predicate = Key("count") == 0}).at(0);
     auto folderObject = context->fetch({.entityName = "Folder"}).at(0);
     ASSERT_EQ(folderObject->objects("notes").size(), 3u);
-    ObjectID unloaded =
-        context->fetch({.entityName = "Note", .predicate = Key("count") == 1}).at(0)->objectID();
+    // A fault whose members were loaded on their own; this registers the note of count 1 as a
+    // fault too.
+    auto tag = context->fetch({.entityName = "Tag"}).at(0);
+    context->refresh(tag);
+    ASSERT_TRUE(tag->isFault());
+    ASSERT_EQ(tag->objects("notes").size(), 3u);
+    auto fault = tag->objects("notes")[1];
+    ASSERT_TRUE(fault->isFault());
     std::vector<ContextChanges> reports;
     context->objectsDidChange().connect(
         [&](const ContextChanges& changes) { reports.push_back(changes); });
@@ -154,14 +161,23 @@ TEST_F(BatchDeletionTest, LoadedObjectsHearOfItAndChangesAreReportedHereAndElsew
     EXPECT_FALSE(loaded->hasChanges());
     EXPECT_FALSE(context->hasChanges());
     EXPECT_EQ(titles(folderObject->objects("notes")), std::vector<std::string>{"note 2"});
+    EXPECT_EQ(titles(tag->objects("notes")), std::vector<std::string>{"note 2"});
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].deleted, ContextChanges::ObjectList{loaded});
-    EXPECT_EQ(reports[0].updated, ContextChanges::ObjectList{folderObject});
+    EXPECT_EQ(reports[0].deleted, (ContextChanges::ObjectList{loaded, fault}));
+    EXPECT_TRUE(fault->isDeleted());
+    EXPECT_EQ(note->removals, 1) << "only loaded objects are told";
+    auto updated = reports[0].updated;
+    std::sort(updated.begin(), updated.end());
+    auto expected = ContextChanges::ObjectList{folderObject, tag};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(updated, expected);
     EXPECT_EQ(reports[0].keysChanged(*folderObject), std::vector<std::string>{"notes"});
-    // The unloaded note and both attachments.
-    EXPECT_EQ(reports[0].deletedIDs.size(), 3u);
-    EXPECT_NE(std::find(reports[0].deletedIDs.begin(), reports[0].deletedIDs.end(), unloaded),
-              reports[0].deletedIDs.end());
+    EXPECT_EQ(reports[0].keysChanged(*tag), std::vector<std::string>{"notes"});
+    // The attachments, never registered here.
+    ASSERT_EQ(reports[0].deletedIDs.size(), 2u);
+    for (const auto& id : reports[0].deletedIDs) {
+        EXPECT_EQ(id.entity()->name(), "Attachment");
+    }
 
     other->processPendingChanges();
     EXPECT_TRUE(otherLoaded->isDeleted());

@@ -50,6 +50,7 @@ class OwnerFaultTest : public ClippingStoreFixture,
             clipping->setList(list);
             context->insert(EntityName::kItem)->setObject("wrapper", wrapper);
         }
+        context->save();
         ids = {application->objectID(), list->objectID(), wrapper->objectID()};
         reopen();
     }
