@@ -133,6 +133,8 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
     boost::signals2::signal<void(ObjectContext&)>& willSave() { return willSave_; }
     boost::signals2::signal<void(const ContextChanges&)>& didSave() { return didSave_; }
 
+    // Set before other contexts save: a merge calls the scheduler from the saving context's
+    // thread, so it must be safe to call from any thread (a run loop's post is).
     void setPendingChangesScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
 
     // Where the context's objects post what others must hear of (a clipping about to be deleted).
