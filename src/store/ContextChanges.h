@@ -2,6 +2,10 @@
 // inserted, updated and deleted since the previous report, with the keys changed in that span. For
 // did-save: what the save wrote, after inserted objects got their permanent IDs, with the keys of
 // each updated object that the save wrote.
+//
+// Changes to objects the context has not registered (made by a batch deletion, or merged from
+// another context's save) come as IDs only: insertedIDs, updatedIDs (with their keys in
+// changedKeysOfIDs) and deletedIDs. Registered objects always come in the object lists.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +14,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "store/ObjectID.h"
 
 namespace Quillbox {
 
@@ -23,7 +29,15 @@ struct ContextChanges {
     ObjectList deleted;
     std::unordered_map<const StoredObject*, std::vector<std::string>> changedKeys;
 
-    bool isEmpty() const { return inserted.empty() && updated.empty() && deleted.empty(); }
+    std::vector<ObjectID> insertedIDs;
+    std::vector<ObjectID> updatedIDs;
+    std::vector<ObjectID> deletedIDs;
+    std::unordered_map<ObjectID, std::vector<std::string>, ObjectIDHash> changedKeysOfIDs;
+
+    bool isEmpty() const {
+        return inserted.empty() && updated.empty() && deleted.empty() && insertedIDs.empty() &&
+               updatedIDs.empty() && deletedIDs.empty();
+    }
 
     // The changed keys of an updated object; empty for any other.
     const std::vector<std::string>& keysChanged(const StoredObject& object) const {

@@ -173,7 +173,7 @@ ObjectContext::ObjectList ContextFetcher::inMemoryMatches() {
             continue;
         }
         auto object = context_.objectWithID(id);
-        if (!object || object->deleted_ || !object->load()) {
+        if (!object || object->isDeleted() || !object->load()) {
             continue;
         }
         if (request_.predicate.evaluate(*object)) {
@@ -225,6 +225,19 @@ ObjectContext::ObjectList ContextFetcher::fetch() {
     std::size_t end =
         request_.limit > 0 ? std::min(result.size(), begin + request_.limit) : result.size();
     return ObjectContext::ObjectList(result.begin() + begin, result.begin() + end);
+}
+
+std::string ContextFetcher::rowIDQuery(std::vector<Value>& parameters) {
+    if (order_.needsMemory() || !inMemory_.empty()) {
+        throw Tern::Error("Can't select rows in SQL by this request");
+    }
+    std::string orderBy;
+    std::string sql = "SELECT t0.\"_id\"" + sqlBody(parameters, orderBy) + orderBy;
+    if (request_.limit > 0 || request_.offset > 0) {
+        sql += " LIMIT " + (request_.limit > 0 ? std::to_string(request_.limit) : "-1") +
+               " OFFSET " + std::to_string(request_.offset);
+    }
+    return sql;
 }
 
 std::size_t ContextFetcher::count() {

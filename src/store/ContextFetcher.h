@@ -22,6 +22,10 @@ class ContextFetcher {
 
     ObjectContext::ObjectList fetch();
     std::size_t count();
+    // For a context without unsaved changes: a SELECT of the matching row IDs, in order, with the
+    // request's offset and limit, whose parameters are added to `parameters`. Throws a Tern::Error
+    // for an order that SQL cannot give (a comparator).
+    std::string rowIDQuery(std::vector<Value>& parameters);
 
   private:
     using IDSet = std::unordered_set<ObjectID, ObjectIDHash>;

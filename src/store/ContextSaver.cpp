@@ -62,9 +62,7 @@ void ContextSaver::validate() const {
         check(*object);
     }
     for (const auto& object : updated_) {
-        if (!object->isFault()) {
-            check(*object);
-        }
+        check(*object);
     }
 }
 

@@ -20,12 +20,16 @@
 
 namespace Quillbox {
 
+class BatchDeletion;
 class StoredObject;
 struct ObjectInit;
 
 class EntityDescription {
   public:
     using Factory = std::function<std::shared_ptr<StoredObject>(const ObjectInit&)>;
+    // What a batch deletion must do beyond the delete rules when rows of this entity go, as SQL
+    // (the counterpart of the class's prepareForDeletion); see BatchDeletion.
+    using BatchDeletionRule = std::function<void(BatchDeletion&)>;
 
     explicit EntityDescription(std::string name);
 
@@ -42,6 +46,12 @@ class EntityDescription {
         factory_ = [](const ObjectInit& init) { return std::make_shared<T>(init); };
         return *this;
     }
+
+    EntityDescription& setBatchDeletionRule(BatchDeletionRule rule) {
+        batchDeletionRule_ = std::move(rule);
+        return *this;
+    }
+    const BatchDeletionRule& batchDeletionRule() const { return batchDeletionRule_; }
 
     const std::vector<AttributeDescription>& attributes() const { return attributes_; }
     const std::vector<RelationshipDescription>& relationships() const { return relationships_; }
@@ -73,6 +83,7 @@ class EntityDescription {
     std::vector<const RelationshipDescription*> toOnes_;
     std::vector<const RelationshipDescription*> toManys_;
     Factory factory_;
+    BatchDeletionRule batchDeletionRule_;
 };
 
 }  // namespace Quillbox

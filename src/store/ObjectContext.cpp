@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "store/BatchDeletion.h"
 #include "store/ContextFetcher.h"
 #include "store/ContextSaver.h"
 #include "store/EntityTable.h"
 #include "store/Model.h"
 #include "store/SerialWorker.h"
+#include "store/StoreChanges.h"
 #include "store/StoreConnection.h"
 #include "store/StoreCoordinator.h"
 #include "tern/Assert.h"
 #include "tern/Error.h"
 #include "tern/sqlite/SQLiteStatement.h"
+#include "tern/sqlite/SQLiteTransaction.h"
 
 namespace Quillbox {
 
@@ -28,18 +31,28 @@ ObjectContext::ObjectList ObjectContext::ObjectSet::sorted() const {
 }
 
 ObjectContext::ObjectContext(std::shared_ptr<StoreCoordinator> coordinator,
-                             std::unique_ptr<StoreConnection> connection, bool background)
-    : coordinator_(std::move(coordinator)), connection_(std::move(connection)) {
-    if (background) {
-        worker_ = std::make_unique<SerialWorker>();
-    } else {
+                             std::unique_ptr<StoreConnection> connection,
+                             std::unique_ptr<SerialWorker> worker)
+    : coordinator_(std::move(coordinator)),
+      connection_(std::move(connection)),
+      worker_(std::move(worker)) {
+    if (!worker_) {
         ownerThread_ = std::this_thread::get_id();
     }
 }
 
 ObjectContext::~ObjectContext() {
-    // Queued blocks finish before the connection goes.
-    worker_.reset();
+    if (!worker_) {
+        return;
+    }
+    if (worker_->isCurrentThread()) {
+        // The last handle went inside one of its own blocks: the worker cannot be handed on.
+        worker_.reset();
+        return;
+    }
+    // Queued blocks finish before the connection and worker serve another context.
+    worker_->postAndWait([] {});
+    coordinator_->recycle(std::move(connection_), std::move(worker_));
 }
 
 const Model& ObjectContext::model() const {
@@ -77,8 +90,7 @@ ObjectContext::ObjectPtr ObjectContext::insert(std::string_view entityName) {
     const auto& entity = entityNamed(entityName);
     ObjectID id = ObjectID::temporary(coordinator_->identity(), entity);
     auto object = entity.makeObject(ObjectInit(entity, id, weak_from_this()));
-    object->fault_ = false;
-    object->inserted_ = true;
+    object->markInserted();
     for (const auto& attribute : entity.attributes()) {
         object->attributes_[attribute.index] = attribute.defaultValue;
         object->lazyLoaded_[attribute.index] = true;
@@ -130,7 +142,7 @@ ObjectContext::ObjectPtr ObjectContext::objectWithID(const ObjectID& id) {
 ObjectContext::ObjectPtr ObjectContext::existingObjectWithID(const ObjectID& id) {
     checkThread();
     auto object = objectWithID(id);
-    if (!object || object->deleted_ || !object->load()) {
+    if (!object || object->isDeleted() || !object->load()) {
         return nullptr;
     }
     return object;
@@ -189,23 +201,24 @@ void ObjectContext::refresh(const ObjectPtr& object, bool mergeChanges) {
 }
 
 void ObjectContext::turnIntoFault(StoredObject& object) {
-    if (object.fault_ && !object.missing_) {
-        return;
-    }
-    object.fault_ = true;
-    object.missing_ = false;
-    std::fill(object.attributes_.begin(), object.attributes_.end(), Value());
-    std::fill(object.lazyLoaded_.begin(), object.lazyLoaded_.end(), false);
-    std::fill(object.toOnes_.begin(), object.toOnes_.end(), ObjectID());
+    // A fault can hold to-many members, loaded on their own: they go too.
     for (auto& members : object.toManys_) {
         members.reset();
     }
+    if (object.isFault()) {
+        return;
+    }
+    object.markFault();
+    std::fill(object.changedSinceSave_.begin(), object.changedSinceSave_.end(), false);
+    std::fill(object.attributes_.begin(), object.attributes_.end(), Value());
+    std::fill(object.lazyLoaded_.begin(), object.lazyLoaded_.end(), false);
+    std::fill(object.toOnes_.begin(), object.toOnes_.end(), ObjectID());
     object.didTurnIntoFault();
 }
 
 bool ObjectContext::fireFault(StoredObject& object) {
-    if (!object.fault_) {
-        return !object.missing_;
+    if (!object.isFault()) {
+        return object.state_ != StoredObject::State::Missing;
     }
     const auto& entity = object.entity();
     auto& statement =
@@ -217,8 +230,7 @@ bool ObjectContext::fireFault(StoredObject& object) {
         found = EntityTable::readRow(row, entity, coordinator_->identity());
     });
     if (!found) {
-        object.fault_ = false;
-        object.missing_ = true;
+        object.markMissing();
         return false;
     }
     applyRow(object, std::move(found->attributes), std::move(found->toOnes));
@@ -227,6 +239,7 @@ bool ObjectContext::fireFault(StoredObject& object) {
 
 void ObjectContext::applyRow(StoredObject& object, std::vector<Value> attributes,
                              std::vector<ObjectID> toOnes) {
+    // What the object changed and has not saved wins over what the store holds.
     if (object.hasChanges()) {
         return;
     }
@@ -236,13 +249,12 @@ void ObjectContext::applyRow(StoredObject& object, std::vector<Value> attributes
         }
     }
     object.toOnes_ = std::move(toOnes);
-    object.fault_ = false;
-    object.missing_ = false;
+    object.markLoaded();
 }
 
 void ObjectContext::loadLazy(StoredObject& object, const AttributeDescription& attribute) {
     object.lazyLoaded_[attribute.index] = true;
-    if (object.id_.isTemporary() || object.missing_) {
+    if (object.id_.isTemporary() || object.state_ == StoredObject::State::Missing) {
         return;
     }
     auto& statement = connection_->statement("SELECT \"value\" FROM " +
@@ -287,10 +299,10 @@ StoredObject::ObjectList& ObjectContext::loadToMany(StoredObject& owner,
     std::unordered_set<const StoredObject*> left;
     for (const auto* set : {&inserted_, &updated_, &deleted_}) {
         for (const auto& [raw, member] : set->objects) {
-            if (&member->entity() != &destination || member->fault_) {
+            if (&member->entity() != &destination) {
                 continue;
             }
-            bool belongs = !member->deleted_ && member->toOnes_[inverse.slot] == owner.id_;
+            bool belongs = !member->isDeleted() && member->toOnes_[inverse.slot] == owner.id_;
             if (belongs && !present.count(raw)) {
                 joined.push_back(member);
             } else if (!belongs && present.count(raw)) {
@@ -309,15 +321,18 @@ StoredObject::ObjectList& ObjectContext::loadToMany(StoredObject& owner,
 }
 
 void ObjectContext::noteChange(StoredObject& object, std::size_t propertyIndex) {
+    // Loading after the change would have to leave out what changed: load first.
+    fireFault(object);
     object.changedSinceSave_[propertyIndex] = true;
     object.changedSinceProcessing_[propertyIndex] = true;
-    if (object.inserted_ || object.deleted_) {
+    if (object.state_ != StoredObject::State::Unchanged &&
+        object.state_ != StoredObject::State::Updated) {
         schedulePendingChanges();
         return;
     }
     auto handle = object.shared_from_this();
-    if (!object.updated_) {
-        object.updated_ = true;
+    if (!object.isUpdated()) {
+        object.markUpdated();
         object.changeSequence_ = nextChangeSequence_++;
         updated_.add(handle);
     }
@@ -344,7 +359,7 @@ void ObjectContext::setToOne(StoredObject& object, const RelationshipDescription
             if (auto& members = previous->toManys_[inverse->slot]) {
                 std::erase(*members, self);
             }
-            if (!previous->deleted_) {
+            if (!previous->isDeleted()) {
                 noteChange(*previous, inverse->index);
             }
         }
@@ -379,10 +394,7 @@ void ObjectContext::deleteObject(const ObjectPtr& object) {
 }
 
 void ObjectContext::deleteRecursively(const ObjectPtr& object) {
-    if (object->deleted_) {
-        return;
-    }
-    if (!object->load()) {
+    if (object->isDeleted() || !object->load()) {
         return;
     }
     const auto& entity = object->entity();
@@ -398,8 +410,9 @@ void ObjectContext::deleteRecursively(const ObjectPtr& object) {
         }
     }
     object->prepareForDeletion();
-    object->deleted_ = true;
-    if (object->inserted_) {
+    if (object->isInserted()) {
+        object->markDeleted();
+        registry_.erase(object->id_);
         inserted_.remove(object.get());
         if (pendingInserted_.contains(object.get())) {
             pendingInserted_.remove(object.get());
@@ -407,10 +420,8 @@ void ObjectContext::deleteRecursively(const ObjectPtr& object) {
             pendingDeleted_.add(object);
         }
     } else {
-        if (object->updated_) {
-            object->updated_ = false;
-            updated_.remove(object.get());
-        }
+        object->markDeleted();
+        updated_.remove(object.get());
         pendingUpdated_.remove(object.get());
         object->changeSequence_ = nextChangeSequence_++;
         deleted_.add(object);
@@ -423,7 +434,7 @@ void ObjectContext::deleteRecursively(const ObjectPtr& object) {
             for (const auto& member : members) {
                 if (relationship.deleteRule == DeleteRule::Cascade) {
                     deleteRecursively(member);
-                } else if (relationship.deleteRule == DeleteRule::Nullify && !member->deleted_) {
+                } else if (relationship.deleteRule == DeleteRule::Nullify && !member->isDeleted()) {
                     setToOne(*member, *relationship.inverse, nullptr);
                 }
             }
@@ -439,7 +450,7 @@ void ObjectContext::deleteRecursively(const ObjectPtr& object) {
             if (auto& members = destination->toManys_[relationship.inverse->slot]) {
                 std::erase(*members, object);
             }
-            if (!destination->deleted_) {
+            if (!destination->isDeleted()) {
                 noteChange(*destination, relationship.inverse->index);
             }
         }
@@ -459,26 +470,173 @@ void ObjectContext::schedulePendingChanges() {
     });
 }
 
+void ObjectContext::receive(std::shared_ptr<const StoreChanges> changes) {
+    {
+        std::lock_guard lock(inboxMutex_);
+        inbox_.push_back(std::move(changes));
+        if (mergeScheduled_) {
+            return;
+        }
+        mergeScheduled_ = true;
+    }
+    auto merge = [weak = weak_from_this()] {
+        if (auto context = weak.lock()) {
+            context->processPendingChanges();
+        }
+    };
+    if (worker_) {
+        worker_->post(merge);
+    } else if (scheduler_) {
+        scheduler_(merge);
+    }
+}
+
+void ObjectContext::forgetChanges(StoredObject& object) {
+    for (auto* set : {&inserted_, &updated_, &deleted_, &pendingInserted_, &pendingUpdated_,
+                      &pendingDeleted_}) {
+        set->remove(&object);
+    }
+}
+
+void ObjectContext::mergeReceived(ContextChanges& report) {
+    std::vector<std::shared_ptr<const StoreChanges>> received;
+    {
+        std::lock_guard lock(inboxMutex_);
+        received.swap(inbox_);
+        mergeScheduled_ = false;
+    }
+    for (const auto& changes : received) {
+        applyStoreChanges(*changes, report, true);
+    }
+}
+
+void ObjectContext::applyStoreChanges(const StoreChanges& changes, ContextChanges& report,
+                                      bool notifyRemovals) {
+    auto registered = [&](const ObjectID& id) -> ObjectPtr {
+        auto found = registry_.find(id);
+        return found == registry_.end() ? nullptr : found->second.lock();
+    };
+    report.insertedIDs.insert(report.insertedIDs.end(), changes.inserted.begin(),
+                              changes.inserted.end());
+    for (const auto& id : changes.updated) {
+        auto keys = changes.changedKeys.find(id);
+        auto object = registered(id);
+        if (!object) {
+            report.updatedIDs.push_back(id);
+            if (keys != changes.changedKeys.end()) {
+                report.changedKeysOfIDs[id] = keys->second;
+            }
+            continue;
+        }
+        if (object->isDeleted()) {
+            continue;
+        }
+        // Unsaved changes here win; an unchanged object reads the new values when next used.
+        if (!object->hasChanges()) {
+            turnIntoFault(*object);
+        }
+        auto [reported, fresh] = report.changedKeys.try_emplace(object.get());
+        if (keys != changes.changedKeys.end()) {
+            reported->second.insert(reported->second.end(), keys->second.begin(),
+                                    keys->second.end());
+        }
+        if (fresh) {
+            report.updated.push_back(object);
+        }
+    }
+    for (const auto& id : changes.deleted) {
+        auto object = registered(id);
+        if (!object) {
+            report.deletedIDs.push_back(id);
+            continue;
+        }
+        if (object->state() == StoredObject::State::Missing ||
+            object->state() == StoredObject::State::Detached) {
+            continue;
+        }
+        if (notifyRemovals && !object->isFault()) {
+            object->willBeRemoved();
+        }
+        forgetChanges(*object);
+        object->markRemoved();
+        registry_.erase(id);
+        report.deleted.push_back(object);
+    }
+    // An object updated and then deleted by later saves is reported once, as deleted.
+    std::erase_if(report.updated, [&](const ObjectPtr& object) {
+        if (!object->isDeleted()) {
+            return false;
+        }
+        report.changedKeys.erase(object.get());
+        return true;
+    });
+}
+
+std::size_t ObjectContext::deleteObjects(const FetchRequest& request) {
+    checkThread();
+    if (hasChanges()) {
+        throw Tern::Error("Can't delete by a request while the context has unsaved changes");
+    }
+    processPendingChanges();
+    const auto& entity = entityNamed(request.entityName);
+    std::vector<Value> parameters;
+    std::string select = ContextFetcher(*this, request).rowIDQuery(parameters);
+
+    auto changes = std::make_shared<StoreChanges>();
+    {
+        Tern::SQLiteTransaction transaction(connection_->database());
+        BatchDeletion deletion(*connection_, coordinator_->identity());
+        *changes = deletion.collect(entity, select, parameters);
+        // Loaded objects hear of it while their rows still exist.
+        for (const auto& id : changes->deleted) {
+            auto found = registry_.find(id);
+            auto object = found == registry_.end() ? nullptr : found->second.lock();
+            if (object && !object->isFault()) {
+                object->willBeRemoved();
+            }
+        }
+        deletion.execute();
+        transaction.commit();
+    }
+    ContextChanges report;
+    applyStoreChanges(*changes, report, false);
+    coordinator_->broadcast(this, changes);
+    if (!report.isEmpty()) {
+        objectsDidChange_(report);
+    }
+    return std::count_if(changes->deleted.begin(), changes->deleted.end(),
+                         [&](const ObjectID& id) { return id.entity() == &entity; });
+}
+
 void ObjectContext::processPendingChanges() {
     checkThread();
     processingScheduled_ = false;
-    if (pendingInserted_.empty() && pendingUpdated_.empty() && pendingDeleted_.empty()) {
+    ContextChanges changes;
+    mergeReceived(changes);
+    if (pendingInserted_.empty() && pendingUpdated_.empty() && pendingDeleted_.empty() &&
+        changes.isEmpty()) {
         return;
     }
-    ContextChanges changes;
-    changes.inserted = pendingInserted_.sorted();
-    changes.deleted = pendingDeleted_.sorted();
+    auto sortedInto = [](const ObjectSet& set, ObjectList& list) {
+        auto sorted = set.sorted();
+        list.insert(list.end(), sorted.begin(), sorted.end());
+    };
+    sortedInto(pendingInserted_, changes.inserted);
+    sortedInto(pendingDeleted_, changes.deleted);
     for (const auto& object : pendingUpdated_.sorted()) {
-        if (object->inserted_ || object->deleted_) {
+        if (!object->isUpdated()) {
             continue;
         }
-        auto& keys = changes.changedKeys[object.get()];
+        // Also changed by another context: reported once, with the keys of both.
+        auto [keys, fresh] = changes.changedKeys.try_emplace(object.get());
         for (std::size_t i = 0; i < object->changedSinceProcessing_.size(); ++i) {
             if (object->changedSinceProcessing_[i]) {
-                keys.push_back(object->entity().propertyName(i));
+                keys->second.push_back(object->entity().propertyName(i));
             }
         }
-        changes.updated.push_back(object);
+        if (fresh) {
+            changes.updated.push_back(object);
+        }
     }
     for (const auto* list : {&changes.inserted, &changes.updated, &changes.deleted}) {
         for (const auto& object : *list) {
@@ -490,6 +648,21 @@ void ObjectContext::processPendingChanges() {
     pendingUpdated_ = {};
     pendingDeleted_ = {};
     objectsDidChange_(changes);
+}
+
+std::shared_ptr<const StoreChanges> ObjectContext::storeChangesOf(const ContextChanges& saved) {
+    auto changes = std::make_shared<StoreChanges>();
+    for (const auto& object : saved.inserted) {
+        changes->inserted.push_back(object->objectID());
+    }
+    for (const auto& object : saved.updated) {
+        changes->updated.push_back(object->objectID());
+        changes->changedKeys[object->objectID()] = saved.keysChanged(*object);
+    }
+    for (const auto& object : saved.deleted) {
+        changes->deleted.push_back(object->objectID());
+    }
+    return changes;
 }
 
 void ObjectContext::save() {
@@ -523,7 +696,7 @@ void ObjectContext::save() {
         registry_.erase(object->id_);
         object->id_ = permanent(object->id_);
         registry_[object->id_] = object;
-        object->inserted_ = false;
+        object->markSaved();
     }
     for (const auto* list : {&changes.inserted, &changes.updated}) {
         for (const auto& object : *list) {
@@ -535,16 +708,19 @@ void ObjectContext::save() {
             }
             std::fill(object->changedSinceSave_.begin(), object->changedSinceSave_.end(), false);
             std::fill(object->orderRewritten_.begin(), object->orderRewritten_.end(), false);
-            object->updated_ = false;
+            if (object->isUpdated()) {
+                object->markSaved();
+            }
         }
     }
     for (const auto& object : changes.deleted) {
         registry_.erase(object->id_);
-        object->detached_ = true;
+        object->markDetached();
     }
     inserted_ = {};
     updated_ = {};
     deleted_ = {};
+    coordinator_->broadcast(this, storeChangesOf(changes));
     didSave_(changes);
 }
 

@@ -15,8 +15,17 @@
 //   willSave          before a save writes anything; slots may still change objects.
 //   didSave           after the save committed and inserted objects got permanent IDs.
 //
+// Changes saved by other contexts of the coordinator are merged on this context's own thread: a
+// background context merges them on its worker, a context with a scheduler asks it to run
+// processPendingChanges(), and one without merges them at its next processPendingChanges() or
+// save(). A merge turns loaded objects that another context updated back into faults (objects with
+// unsaved changes keep them), makes objects another context deleted Detached (calling their
+// willBeRemoved(), never their delete rules, which the other context ran), and reports all of it in
+// the next objects-did-change, with IDs for objects this context has not registered.
+//
 // Threads: a main context is used on the thread that made it. A background context has its own
 // connection and worker thread: use it and its objects only inside perform / performAndWait.
+// receive() is the one function that any thread may call.
 // Errors: store failures are thrown as Tern::Error; a failed save changes nothing in memory, so the
 // same changes are saved by the next save.
 #pragma once
@@ -25,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,6 +53,7 @@ class NotificationCenter;
 class SerialWorker;
 class StoreConnection;
 class StoreCoordinator;
+struct StoreChanges;
 
 class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
   public:
@@ -67,6 +78,15 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
     // Runs the object's prepareForDeletion, then its delete rules (cascading to other objects).
     // Throws a Tern::Error, changing nothing, when a Deny rule forbids the deletion.
     void deleteObject(const ObjectPtr& object);
+
+    // Deletes the objects the request matches (within its order, offset and limit) in one
+    // transaction, in SQL, without loading them, applying the delete rules and the entities'
+    // batch-deletion rules (see BatchDeletion). Loaded objects among them get willBeRemoved()
+    // before their rows go and are then Detached; objects-did-change reports them (IDs for those
+    // not registered) with the owners that lost members, and the other contexts merge it as a
+    // save. Returns how many objects of the request's entity went. Throws a Tern::Error, deleting
+    // nothing, when the context has unsaved changes, a Deny rule forbids it, or the store fails.
+    std::size_t deleteObjects(const FetchRequest& request);
 
     ObjectList fetch(const FetchRequest& request);
     template <class T>
@@ -113,6 +133,8 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
     boost::signals2::signal<void(ObjectContext&)>& willSave() { return willSave_; }
     boost::signals2::signal<void(const ContextChanges&)>& didSave() { return didSave_; }
 
+    // Set before other contexts save: a merge calls the scheduler from the saving context's
+    // thread, so it must be safe to call from any thread (a run loop's post is).
     void setPendingChangesScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
 
     // Where the context's objects post what others must hear of (a clipping about to be deleted).
@@ -124,6 +146,10 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
     void perform(std::function<void()> block);
     void performAndWait(const std::function<void()>& block);
     bool isBackgroundContext() const { return worker_ != nullptr; }
+
+    // Queues what another context's save changed, to be merged on this context's thread. Called
+    // by the coordinator, from the saving context's thread.
+    void receive(std::shared_ptr<const StoreChanges> changes);
 
   private:
     friend class StoreCoordinator;
@@ -141,8 +167,10 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
         ObjectList sorted() const;
     };
 
+    // A null worker binds the context to the calling thread.
     ObjectContext(std::shared_ptr<StoreCoordinator> coordinator,
-                  std::unique_ptr<StoreConnection> connection, bool background);
+                  std::unique_ptr<StoreConnection> connection,
+                  std::unique_ptr<SerialWorker> worker);
 
     const EntityDescription& entityNamed(std::string_view name) const;
     ObjectPtr registerObject(const ObjectID& id);
@@ -164,6 +192,14 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
                            const ObjectPtr& member, std::size_t index);
 
     void deleteRecursively(const ObjectPtr& object);
+    // Takes the received changes in: fills the merged parts of the next report.
+    void mergeReceived(ContextChanges& report);
+    // Brings registered objects in line with what a save or batch deletion changed in the store,
+    // and adds it to `report`.
+    void applyStoreChanges(const StoreChanges& changes, ContextChanges& report,
+                           bool notifyRemovals);
+    void forgetChanges(StoredObject& object);
+    static std::shared_ptr<const StoreChanges> storeChangesOf(const ContextChanges& saved);
     void turnIntoFault(StoredObject& object);
     void schedulePendingChanges();
 
@@ -185,6 +221,10 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
     Scheduler scheduler_;
     NotificationCenter* notificationCenter_ = nullptr;
     bool processingScheduled_ = false;
+
+    std::mutex inboxMutex_;
+    std::vector<std::shared_ptr<const StoreChanges>> inbox_;
+    bool mergeScheduled_ = false;
 
     boost::signals2::signal<void(const ContextChanges&)> objectsDidChange_;
     boost::signals2::signal<void(ObjectContext&)> willSave_;

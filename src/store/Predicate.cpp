@@ -123,7 +123,8 @@ std::shared_ptr<StoredObject> endOfPath(StoredObject& object, const KeyPath& pat
     std::shared_ptr<StoredObject> current = object.shared_from_this();
     for (const auto* hop : path.hops) {
         current = current->object(*hop);
-        if (!current || !current->load()) {
+        // A deleted destination counts as none, as it will once the deletion is saved.
+        if (!current || current->isDeleted() || !current->load()) {
             return nullptr;
         }
     }

@@ -43,7 +43,8 @@ Value SortOrder::valueAt(StoredObject& object, const KeyPath& path) {
     std::shared_ptr<StoredObject> current = object.shared_from_this();
     for (const auto* hop : path.hops) {
         current = current->object(*hop);
-        if (!current || !current->load()) {
+        // A deleted destination counts as none, as it will once the deletion is saved.
+        if (!current || current->isDeleted() || !current->load()) {
             return {};
         }
     }

@@ -4,6 +4,8 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include "store/ObjectContext.h"
+#include "store/SerialWorker.h"
+#include "store/StoreChanges.h"
 #include "store/StoreConnection.h"
 #include "store/StoreSchema.h"
 #include "tern/Assert.h"
@@ -16,11 +18,15 @@ std::unique_ptr<Tern::SQLite> StoreCoordinator::connect(const std::string& path,
                                                         const StoreOptions& options) {
     auto database = Tern::SQLite::open(path);
     database->setBusyTimeout(options.busyTimeout);
-    if (path != ":memory:" && options.writeAheadLog) {
-        database->exec("PRAGMA journal_mode = WAL");
-    }
-    database->exec(options.fullSync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     return database;
+}
+
+void StoreCoordinator::configure(Tern::SQLite& database, const std::string& path,
+                                 const StoreOptions& options) {
+    if (path != ":memory:" && options.writeAheadLog) {
+        database.exec("PRAGMA journal_mode = WAL");
+    }
+    database.exec(options.fullSync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
 }
 
 std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const Model> model,
@@ -29,8 +35,11 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const M
     TERN_ASSERT(model && model->isFinished(), "Store/StoreCoordinator");
     try {
         auto database = connect(path, options);
+        // A file that is not ours must not even change its journal mode.
+        auto schema = StoreSchema::inspect(*database, *model);
+        configure(*database, path, options);
         auto identity = std::make_shared<StoreIdentity>();
-        identity->uuid = StoreSchema::prepare(*database, *model);
+        identity->uuid = schema.prepare(*database);
         identity->session = boost::uuids::to_string(boost::uuids::random_generator()());
         identity->model = std::move(model);
         return std::shared_ptr<StoreCoordinator>(
@@ -52,20 +61,82 @@ StoreCoordinator::StoreCoordinator(std::shared_ptr<const StoreIdentity> identity
 
 StoreCoordinator::~StoreCoordinator() = default;
 
-std::shared_ptr<ObjectContext> StoreCoordinator::makeMainContext() {
+std::shared_ptr<ObjectContext> StoreCoordinator::adopt(ObjectContext* context) {
+    std::shared_ptr<ObjectContext> handle(context);
     std::lock_guard lock(mutex_);
-    TERN_ASSERT(firstConnection_ && "The main context was already made", "Store/StoreCoordinator");
-    return std::shared_ptr<ObjectContext>(
-        new ObjectContext(shared_from_this(), std::move(firstConnection_), false));
+    std::erase_if(contexts_, [](const auto& weak) { return weak.expired(); });
+    contexts_.push_back(handle);
+    return handle;
+}
+
+std::unique_ptr<StoreConnection> StoreCoordinator::newConnection() {
+    if (isInMemory()) {
+        throw Tern::Error("An in-memory store has a single context");
+    }
+    auto database = connect(path_, options_);
+    configure(*database, path_, options_);
+    return std::make_unique<StoreConnection>(std::move(database));
+}
+
+std::shared_ptr<ObjectContext> StoreCoordinator::makeMainContext() {
+    std::unique_ptr<StoreConnection> connection;
+    {
+        std::lock_guard lock(mutex_);
+        TERN_ASSERT(firstConnection_ && "The main context was already made",
+                    "Store/StoreCoordinator");
+        connection = std::move(firstConnection_);
+    }
+    return adopt(new ObjectContext(shared_from_this(), std::move(connection), nullptr));
+}
+
+std::shared_ptr<ObjectContext> StoreCoordinator::newThreadContext() {
+    return adopt(new ObjectContext(shared_from_this(), newConnection(), nullptr));
 }
 
 std::shared_ptr<ObjectContext> StoreCoordinator::newBackgroundContext() {
     if (isInMemory()) {
         throw Tern::Error("An in-memory store has no background contexts");
     }
-    auto connection = std::make_unique<StoreConnection>(connect(path_, options_));
-    return std::shared_ptr<ObjectContext>(
-        new ObjectContext(shared_from_this(), std::move(connection), true));
+    std::unique_ptr<StoreConnection> connection;
+    std::unique_ptr<SerialWorker> worker;
+    {
+        std::lock_guard lock(mutex_);
+        if (!pool_.empty()) {
+            connection = std::move(pool_.back().first);
+            worker = std::move(pool_.back().second);
+            pool_.pop_back();
+        }
+    }
+    if (!connection) {
+        connection = newConnection();
+        worker = std::make_unique<SerialWorker>();
+    }
+    return adopt(new ObjectContext(shared_from_this(), std::move(connection), std::move(worker)));
+}
+
+void StoreCoordinator::recycle(std::unique_ptr<StoreConnection> connection,
+                               std::unique_ptr<SerialWorker> worker) {
+    std::lock_guard lock(mutex_);
+    if (pool_.size() < kPoolSize) {
+        pool_.emplace_back(std::move(connection), std::move(worker));
+    }
+}
+
+void StoreCoordinator::broadcast(const ObjectContext* from,
+                                 const std::shared_ptr<const StoreChanges>& changes) {
+    std::vector<std::shared_ptr<ObjectContext>> receivers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& weak : contexts_) {
+            auto context = weak.lock();
+            if (context && context.get() != from) {
+                receivers.push_back(std::move(context));
+            }
+        }
+    }
+    for (const auto& context : receivers) {
+        context->receive(changes);
+    }
 }
 
 }  // namespace Quillbox

@@ -7,13 +7,22 @@
 // by a newer model version ("This store was written by a newer version of Quillbox (model version
 // N); this version understands up to M."); a failed open leaves the file as it was.
 //
+// Saves reach every context: after a context's save (or batch deletion) commits, the coordinator
+// hands its StoreChanges to each other live context, which merges them on its own thread (see
+// ObjectContext).
+//
+// Background contexts reuse connections and worker threads: a context that goes returns its
+// connection and worker to a small pool, from which the next background context takes them.
+//
 // The coordinator is shared by its contexts and lives as long as the longest of them; it may be
-// used from any thread (it holds nothing mutable after opening, but the connection it hands over).
+// used from any thread (its context list and pool are guarded by a mutex).
 #pragma once
 
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/Model.h"
 #include "store/StoreIdentity.h"
@@ -26,7 +35,9 @@ class SQLite;
 namespace Quillbox {
 
 class ObjectContext;
+class SerialWorker;
 class StoreConnection;
+struct StoreChanges;
 
 class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
   public:
@@ -45,22 +56,43 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
     // The context over the connection opened with the store, bound to the calling thread. Only
     // one main context can be made.
     std::shared_ptr<ObjectContext> makeMainContext();
-    // A context with its own connection and worker thread; see ObjectContext::perform. Throws a
-    // Tern::Error for an in-memory store, whose only connection belongs to the main context.
+    // A context with its own connection and worker thread (taken from the pool when it has one);
+    // see ObjectContext::perform. Throws a Tern::Error for an in-memory store, whose only
+    // connection belongs to the main context.
     std::shared_ptr<ObjectContext> newBackgroundContext();
+    // Another context bound to the calling thread, over a connection of its own (for private
+    // scratch work beside the main context). Throws a Tern::Error for an in-memory store, whose
+    // single connection is the main context's.
+    std::shared_ptr<ObjectContext> newThreadContext();
 
   private:
+    friend class ObjectContext;
     StoreCoordinator(std::shared_ptr<const StoreIdentity> identity, std::string path,
                      StoreOptions options, std::unique_ptr<StoreConnection> connection);
 
     static std::unique_ptr<Tern::SQLite> connect(const std::string& path,
                                                  const StoreOptions& options);
+    // Journal mode and syncing; only for a file known to be a store.
+    static void configure(Tern::SQLite& database, const std::string& path,
+                          const StoreOptions& options);
+
+    std::unique_ptr<StoreConnection> newConnection();
+    std::shared_ptr<ObjectContext> adopt(ObjectContext* context);
+
+    // For ObjectContext: hands `changes` to every live context but `from`.
+    void broadcast(const ObjectContext* from, const std::shared_ptr<const StoreChanges>& changes);
+    // For ObjectContext: a background context's connection and worker, when it goes.
+    void recycle(std::unique_ptr<StoreConnection> connection, std::unique_ptr<SerialWorker> worker);
+
+    static constexpr std::size_t kPoolSize = 4;
 
     std::shared_ptr<const StoreIdentity> identity_;
     std::string path_;
     StoreOptions options_;
     std::mutex mutex_;
     std::unique_ptr<StoreConnection> firstConnection_;
+    std::vector<std::weak_ptr<ObjectContext>> contexts_;
+    std::vector<std::pair<std::unique_ptr<StoreConnection>, std::unique_ptr<SerialWorker>>> pool_;
 };
 
 }  // namespace Quillbox

@@ -166,28 +166,65 @@ void StoreSchema::addMissing(Tern::SQLite& database, const Model& model) {
     }
 }
 
-std::string StoreSchema::prepare(Tern::SQLite& database, const Model& model) {
+StoreSchema StoreSchema::inspect(Tern::SQLite& database, const Model& model) {
+    const std::string notAStore = "This file is not a Quillbox store.";
+    StoreSchema schema(model);
     bool hasMetadata = false;
     bool hasTables = false;
     auto tables = database.prepare(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
     tables->execute([&](const Tern::SQLiteRow& row, bool&) {
         hasTables = true;
-        hasMetadata = hasMetadata || *row.text(0) == "_metadata";
+        hasMetadata = hasMetadata || row.text(0) == "_metadata";
     });
-
     if (!hasMetadata) {
         if (hasTables) {
-            throw Tern::Error("This file is not a Quillbox store.");
+            throw Tern::Error(notAStore);
         }
+        return schema;
+    }
+
+    // Only values of the types we write count; anything else means someone else's table.
+    bool hasVersion = false;
+    auto select =
+        database.prepare("SELECT \"key\", \"value\", typeof(\"value\") FROM \"_metadata\"");
+    select->execute([&](const Tern::SQLiteRow& row, bool&) {
+        auto key = row.text(0);
+        auto type = row.text(2);
+        if (!key) {
+            throw Tern::Error(notAStore);
+        }
+        if (key == versionKey) {
+            if (type != "integer") {
+                throw Tern::Error(notAStore);
+            }
+            schema.version_ = row.int64(1);
+            hasVersion = true;
+        } else if (key == uuidKey && type == "text") {
+            schema.uuid_ = std::string(*row.text(1));
+        }
+    });
+    if (schema.uuid_.empty() || !hasVersion) {
+        throw Tern::Error(notAStore);
+    }
+    if (schema.version_ > model.version()) {
+        throw Tern::Error("This store was written by a newer version of Quillbox (model version " +
+                          std::to_string(schema.version_) + "); this version understands up to " +
+                          std::to_string(model.version()) + ".");
+    }
+    return schema;
+}
+
+std::string StoreSchema::prepare(Tern::SQLite& database) const {
+    if (uuid_.empty()) {
         std::string uuid = makeUUID();
         Tern::SQLiteTransaction transaction(database);
         database.exec("CREATE TABLE \"_metadata\" (\"key\" TEXT PRIMARY KEY, \"value\")");
-        addMissing(database, model);
+        addMissing(database, model_);
         auto insert =
             database.prepare("INSERT INTO \"_metadata\" (\"key\", \"value\") VALUES (?1, ?2)");
         insert->bindText(1, versionKey);
-        insert->bindInt64(2, model.version());
+        insert->bindInt64(2, model_.version());
         insert->execute();
         insert->bindText(1, uuidKey);
         insert->bindText(2, uuid);
@@ -195,36 +232,17 @@ std::string StoreSchema::prepare(Tern::SQLite& database, const Model& model) {
         transaction.commit();
         return uuid;
     }
-
-    std::int64_t version = 0;
-    std::string uuid;
-    auto select = database.prepare("SELECT \"key\", \"value\" FROM \"_metadata\"");
-    select->execute([&](const Tern::SQLiteRow& row, bool&) {
-        if (*row.text(0) == versionKey) {
-            version = row.int64(1);
-        } else if (*row.text(0) == uuidKey && row.text(1)) {
-            uuid = std::string(*row.text(1));
-        }
-    });
-    if (uuid.empty()) {
-        throw Tern::Error("This file is not a Quillbox store.");
-    }
-    if (version > model.version()) {
-        throw Tern::Error("This store was written by a newer version of Quillbox (model version " +
-                          std::to_string(version) + "); this version understands up to " +
-                          std::to_string(model.version()) + ".");
-    }
-    if (version < model.version()) {
+    if (version_ < model_.version()) {
         Tern::SQLiteTransaction transaction(database);
-        addMissing(database, model);
+        addMissing(database, model_);
         auto update =
             database.prepare("UPDATE \"_metadata\" SET \"value\" = ?1 WHERE \"key\" = ?2");
-        update->bindInt64(1, model.version());
+        update->bindInt64(1, model_.version());
         update->bindText(2, versionKey);
         update->execute();
         transaction.commit();
     }
-    return uuid;
+    return uuid_;
 }
 
 }  // namespace Quillbox

@@ -3,8 +3,12 @@
 // the store lacks are added, and the folded copies of newly searchable attributes are filled, all
 // in one transaction together with the new version number. Columns and tables the model no longer
 // has are left alone. The store's UUID and model version live in the table "_metadata".
+//
+// Opening is two steps so that a file we refuse is never written to: inspect() only reads, and
+// the caller configures the connection (journal mode) and calls prepare() once it passed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Tern {
@@ -17,12 +21,22 @@ class Model;
 
 class StoreSchema {
   public:
-    // Prepares the database for the model and returns the store's UUID (made when the store is
-    // new). Throws a Tern::Error when the store is of a newer model or is not a store.
-    static std::string prepare(Tern::SQLite& database, const Model& model);
+    // Reads what the database holds and checks it against the model, writing nothing. Throws a
+    // Tern::Error when the database is of a newer model or is not a store (tables without our
+    // metadata, or metadata we did not write).
+    static StoreSchema inspect(Tern::SQLite& database, const Model& model);
+
+    // Creates the tables of a new store, or migrates an older one, and returns the store's UUID.
+    std::string prepare(Tern::SQLite& database) const;
 
   private:
+    explicit StoreSchema(const Model& model) : model_(model) {}
     static void addMissing(Tern::SQLite& database, const Model& model);
+
+    const Model& model_;
+    // Empty for a new store.
+    std::string uuid_;
+    std::int64_t version_ = 0;
 };
 
 }  // namespace Quillbox

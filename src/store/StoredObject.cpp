@@ -52,7 +52,59 @@ StoredObject::~StoredObject() {
 }
 
 std::shared_ptr<ObjectContext> StoredObject::context() const {
-    return detached_ ? nullptr : context_.lock();
+    return state_ == State::Detached ? nullptr : context_.lock();
+}
+
+void StoredObject::expectState(std::initializer_list<State> allowed) const {
+    bool found = std::find(allowed.begin(), allowed.end(), state_) != allowed.end();
+    TERN_ASSERT(found && "An object state change that its state does not allow",
+                "Store/StoredObject");
+}
+
+void StoredObject::markInserted() {
+    expectState({State::Fault});
+    state_ = State::Inserted;
+}
+
+void StoredObject::markLoaded() {
+    expectState({State::Fault, State::Unchanged, State::Missing});
+    state_ = State::Unchanged;
+}
+
+void StoredObject::markMissing() {
+    expectState({State::Fault});
+    state_ = State::Missing;
+}
+
+void StoredObject::markFault() {
+    expectState({State::Unchanged, State::Missing});
+    state_ = State::Fault;
+}
+
+void StoredObject::markUpdated() {
+    expectState({State::Unchanged});
+    state_ = State::Updated;
+}
+
+void StoredObject::markSaved() {
+    expectState({State::Inserted, State::Updated});
+    state_ = State::Unchanged;
+}
+
+void StoredObject::markDeleted() {
+    expectState({State::Unchanged, State::Updated, State::Inserted});
+    // A never-saved object has nothing left to save.
+    state_ = state_ == State::Inserted ? State::Detached : State::Deleted;
+}
+
+void StoredObject::markDetached() {
+    expectState({State::Deleted});
+    state_ = State::Detached;
+}
+
+void StoredObject::markRemoved() {
+    expectState({State::Fault, State::Unchanged, State::Updated, State::Deleted});
+    state_ = state_ == State::Fault ? State::Missing : State::Detached;
 }
 
 std::shared_ptr<ObjectContext> StoredObject::liveContext() const {
@@ -72,8 +124,8 @@ std::vector<std::string> StoredObject::changedKeys() const {
 }
 
 bool StoredObject::load() {
-    if (!fault_) {
-        return !missing_;
+    if (state_ != State::Fault) {
+        return state_ != State::Missing;
     }
     auto context = this->context();
     return context ? context->fireFault(*this) : false;
@@ -131,7 +183,7 @@ void StoredObject::setValue(std::string_view key, Value value) {
 }
 
 bool StoredObject::isLoaded(const AttributeDescription& attribute) const {
-    return attribute.lazy ? lazyLoaded_[attribute.index] : !fault_;
+    return attribute.lazy ? lazyLoaded_[attribute.index] : state_ != State::Fault;
 }
 
 ObjectID StoredObject::relatedID(const RelationshipDescription& relationship) {
@@ -166,7 +218,7 @@ const StoredObject::ObjectList& StoredObject::objects(const RelationshipDescript
     auto& members = toManys_[relationship.slot];
     if (!members) {
         auto context = this->context();
-        if (!context || missing_) {
+        if (!context || state_ == State::Missing) {
             members.emplace();
         } else {
             context->loadToMany(*this, relationship);
@@ -180,7 +232,7 @@ const StoredObject::ObjectList& StoredObject::objects(std::string_view key) {
 }
 
 bool StoredObject::isLoaded(const RelationshipDescription& relationship) const {
-    return relationship.toMany ? toManys_[relationship.slot].has_value() : !fault_;
+    return relationship.toMany ? toManys_[relationship.slot].has_value() : state_ != State::Fault;
 }
 
 void StoredObject::addObject(std::string_view key, const std::shared_ptr<StoredObject>& member) {

@@ -11,6 +11,21 @@
 // row. Lazy binary attributes load on their own first access. ObjectContext::refresh turns an
 // unchanged object back into a fault.
 //
+// State: where an object stands in its context, and the only ways it moves on (each through one
+// private function the context calls):
+//
+//   Fault      values not loaded            load: Unchanged, or Missing when the row is gone
+//   Unchanged  loaded, as saved             change: Updated   delete: Deleted   refresh: Fault
+//   Updated    loaded, with unsaved changes save: Unchanged   delete: Deleted
+//   Inserted   new, never saved             save: Unchanged   delete: Detached
+//   Deleted    deletion not saved yet       save: Detached
+//   Missing    its row vanished             refresh: Fault
+//   Detached   out of its context           (final)
+//
+// A fault that is about to change (a member joins or leaves it) is loaded first, so an object with
+// changes always has its values. When another context's save or a batch deletion removes the row,
+// a Fault becomes Missing and any other state (but Inserted) Detached.
+//
 // Deletion and loss of context: after deleteObject isDeleted() is true; once the deletion is saved,
 // or once the context is gone, context() is null and the object can only be read.
 //
@@ -19,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,13 +77,20 @@ class StoredObject : public std::enable_shared_from_this<StoredObject> {
     // Null once the context is gone or the object's deletion was saved.
     std::shared_ptr<ObjectContext> context() const;
 
-    bool isFault() const { return fault_; }
-    bool isInserted() const { return inserted_; }
+    enum class State { Fault, Unchanged, Updated, Inserted, Deleted, Missing, Detached };
+    State state() const { return state_; }
+
+    bool isFault() const { return state_ == State::Fault; }
+    bool isInserted() const { return state_ == State::Inserted; }
     // Deleted in its context (saved or not), or its row vanished from the store.
-    bool isDeleted() const { return deleted_ || missing_; }
+    bool isDeleted() const {
+        return state_ == State::Deleted || state_ == State::Missing || state_ == State::Detached;
+    }
     // Changed since the last save (and not inserted or deleted).
-    bool isUpdated() const { return updated_; }
-    bool hasChanges() const { return inserted_ || updated_ || (deleted_ && !detached_); }
+    bool isUpdated() const { return state_ == State::Updated; }
+    bool hasChanges() const {
+        return state_ == State::Inserted || state_ == State::Updated || state_ == State::Deleted;
+    }
     // Names of the properties changed since the last save, in model order.
     std::vector<std::string> changedKeys() const;
 
@@ -125,6 +148,10 @@ class StoredObject : public std::enable_shared_from_this<StoredObject> {
     virtual void prepareForDeletion() {}
     // Called after the object turned into a fault (refresh) so that it can drop transient state.
     virtual void didTurnIntoFault() {}
+    // Called when the object's row goes other than by deleteObject (another context's save, a
+    // batch deletion), before the object is detached. The delete rules have run already: it must
+    // change no object.
+    virtual void willBeRemoved() {}
 
   private:
     friend class ObjectContext;
@@ -135,16 +162,23 @@ class StoredObject : public std::enable_shared_from_this<StoredObject> {
     const RelationshipDescription& relationshipNamed(std::string_view key, bool toMany) const;
     std::shared_ptr<ObjectContext> liveContext() const;
 
+    // The transitions of the table above; each checks the state it starts from.
+    void markInserted();
+    void markLoaded();
+    void markMissing();
+    void markFault();
+    void markUpdated();
+    void markSaved();
+    void markDeleted();
+    void markDetached();
+    void markRemoved();
+    void expectState(std::initializer_list<State> allowed) const;
+
     const EntityDescription& entity_;
     ObjectID id_;
     std::weak_ptr<ObjectContext> context_;
 
-    bool fault_ = true;
-    bool missing_ = false;
-    bool inserted_ = false;
-    bool updated_ = false;
-    bool deleted_ = false;
-    bool detached_ = false;
+    State state_ = State::Fault;
 
     std::vector<Value> attributes_;
     std::vector<bool> lazyLoaded_;

@@ -14,19 +14,21 @@
 
 namespace Quillbox::Test {
 
-// A Note that counts its prepareForDeletion and didTurnIntoFault calls and can delete its
-// attachment itself, as the clipping model does.
+// A Note that counts its prepareForDeletion, willBeRemoved and didTurnIntoFault calls and can
+// delete its attachment itself, as the clipping model does.
 class Note : public StoredObject {
   public:
     using StoredObject::StoredObject;
 
     int deletions = 0;
+    int removals = 0;
     int faults = 0;
     // Transient state that must go when the object turns into a fault.
     std::string cache;
 
   protected:
     void prepareForDeletion() override;
+    void willBeRemoved() override { ++removals; }
     void didTurnIntoFault() override {
         ++faults;
         cache.clear();

@@ -292,11 +292,16 @@ std::string Contents::detailedDump() {
     return details;
 }
 
-void Contents::prepareForDeletion() {
+void Contents::willBeRemoved() {
     auto context = this->context();
     if (context && context->notificationCenter()) {
         context->notificationCenter()->post(kWillBeDeletedNotification, this);
     }
+}
+
+void Contents::prepareForDeletion() {
+    willBeRemoved();
+    auto context = this->context();
     auto application = this->application();
     setApplication(nullptr);
     if (application && !application->isDeleted() && !application->blacklisted() &&

@@ -4,7 +4,8 @@
 //
 // Deleting a clipping first posts kWillBeDeletedNotification on its context's notification centre,
 // so that the history can let go of it; then it detaches its application (which goes too when it
-// has no clippings left and is not excluded) and its wrapper and items are deleted with it.
+// has no clippings left and is not excluded) and its wrapper and items are deleted with it. A
+// clipping deleted by another context's save, or by a batch deletion, posts the notification too.
 //
 // Content reads that walk many clippings run inside preserveAnyFaultsOfItemsDuring(), so that
 // browsing the history leaves no item data in memory.
@@ -112,6 +113,7 @@ class PasteboardContents : public StoredObject {
 
   protected:
     void prepareForDeletion() override;
+    void willBeRemoved() override;
     void didTurnIntoFault() override { info_.reset(); }
 
   private:

@@ -5,6 +5,9 @@
 #include "app/model/PasteboardContentsItem.h"
 #include "app/model/PasteboardContentsItemsWrapper.h"
 #include "app/model/PasteboardContentsList.h"
+#include "store/BatchDeletion.h"
+#include "store/EntityTable.h"
+#include "store/Model.h"
 
 namespace Quillbox {
 namespace {
@@ -28,6 +31,21 @@ void addContents(Model& model) {
     contents.addRelationship({.name = "list", .destinationName = kList, .inverseName = "entries"});
     contents.addRelationship(
         {.name = "application", .destinationName = kApp, .inverseName = "entries"});
+    // A batch deletion does what prepareForDeletion does one clipping at a time: an application
+    // left without clippings goes too, unless the user excluded it.
+    contents.setBatchDeletionRule([](BatchDeletion& deletion) {
+        const auto& contents = *deletion.model().entity(kContents);
+        const auto& app = *deletion.model().entity(kApp);
+        const std::string gone = deletion.gathered(contents);
+        const std::string table = EntityTable::table(contents);
+        const std::string key = EntityTable::column(*contents.relationship("application"));
+        deletion.add(app, "SELECT a.\"_id\" FROM " + EntityTable::table(app) +
+                              " a WHERE a.\"_id\" IN (SELECT " + key + " FROM " + table +
+                              " WHERE \"_id\" IN " + gone + ") AND a." +
+                              EntityTable::column(*app.attribute("blacklisted")) +
+                              " = 0 AND NOT EXISTS (SELECT 1 FROM " + table + " c WHERE c." + key +
+                              " = a.\"_id\" AND c.\"_id\" NOT IN " + gone + ")");
+    });
     // The history in creation order, stepping through it, and the oldest unstarred clippings.
     contents.addIndex({"creationDate"});
     contents.addIndex({"list", "creationDate"});

@@ -141,8 +141,8 @@ TEST(CoreDataOpeningTest, EachFailureIsReportedWithItsOwnWords) {
          [](const std::string& path) {
              return "Can't create or access database file '" + path +
                     "'. Can't open the store at '" + path +
-                    "': Can't execute SQLite statements 'PRAGMA journal_mode = WAL': file is not a "
-                    "database";
+                    "': Can't create SQLite statement from 'SELECT name FROM sqlite_master WHERE "
+                    "type = 'table' AND name NOT LIKE 'sqlite_%'': file is not a database";
          },
          ""},
         {"the store was written by a newer version",
