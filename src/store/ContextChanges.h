@@ -2,6 +2,10 @@
 // inserted, updated and deleted since the previous report, with the keys changed in that span. For
 // did-save: what the save wrote, after inserted objects got their permanent IDs, with the keys of
 // each updated object that the save wrote.
+//
+// The ID lists name objects that changed in the store without the context having them registered
+// (batch deletions, merged saves of other contexts): whoever keeps object IDs rather than objects
+// applies them as well.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +14,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "store/ObjectID.h"
 
 namespace Quillbox {
 
@@ -21,9 +27,15 @@ struct ContextChanges {
     ObjectList inserted;
     ObjectList updated;
     ObjectList deleted;
+    std::vector<ObjectID> insertedIDs;
+    std::vector<ObjectID> updatedIDs;
+    std::vector<ObjectID> deletedIDs;
     std::unordered_map<const StoredObject*, std::vector<std::string>> changedKeys;
 
-    bool isEmpty() const { return inserted.empty() && updated.empty() && deleted.empty(); }
+    bool isEmpty() const {
+        return inserted.empty() && updated.empty() && deleted.empty() && insertedIDs.empty() &&
+               updatedIDs.empty() && deletedIDs.empty();
+    }
 
     // The changed keys of an updated object; empty for any other.
     const std::vector<std::string>& keysChanged(const StoredObject& object) const {

@@ -68,4 +68,11 @@ std::shared_ptr<ObjectContext> StoreCoordinator::newBackgroundContext() {
         new ObjectContext(shared_from_this(), std::move(connection), true));
 }
 
+std::unique_ptr<StoreConnection> StoreCoordinator::openReadConnection() {
+    if (isInMemory()) {
+        throw Tern::Error("An in-memory store has no second connection");
+    }
+    return std::make_unique<StoreConnection>(connect(path_, options_));
+}
+
 }  // namespace Quillbox

@@ -49,6 +49,11 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
     // Tern::Error for an in-memory store, whose only connection belongs to the main context.
     std::shared_ptr<ObjectContext> newBackgroundContext();
 
+    // A connection of its own for reading on the calling thread, beside the contexts' connections
+    // (to step through a long query without holding up their writes). Throws a Tern::Error for an
+    // in-memory store.
+    std::unique_ptr<StoreConnection> openReadConnection();
+
   private:
     StoreCoordinator(std::shared_ptr<const StoreIdentity> identity, std::string path,
                      StoreOptions options, std::unique_ptr<StoreConnection> connection);

@@ -1,0 +1,32 @@
+#include "store/ArrangedIDLoader.h"
+
+#include "store/StoreConnection.h"
+#include "tern/sqlite/SQLiteStatement.h"
+
+namespace Quillbox {
+
+ArrangedIDLoader::ArrangedIDLoader(std::unique_ptr<StoreConnection> connection, std::string sql,
+                                   const std::vector<Value>& parameters)
+    : connection_(std::move(connection)), sql_(std::move(sql)) {
+    StoreConnection::bindAll(connection_->statement(sql_), parameters);
+}
+
+ArrangedIDLoader::~ArrangedIDLoader() {
+    // Ends the read transaction before the connection goes.
+    connection_->statement(sql_).reset();
+}
+
+bool ArrangedIDLoader::loadSlice(std::size_t maxRows, std::vector<std::int64_t>& keys) {
+    auto& statement = connection_->statement(sql_);
+    for (std::size_t n = 0; n < maxRows && !done_; ++n) {
+        auto row = statement.nextRow();
+        if (!row) {
+            done_ = true;
+        } else {
+            keys.push_back(row->int64(0));
+        }
+    }
+    return done_;
+}
+
+}  // namespace Quillbox
