@@ -282,6 +282,10 @@ void ArrayController::rearrangeObjects() {
     for (const auto& [key, object] : unsaved_) {
         judge.insert(key);
     }
+    if (load_) {
+        // Content among the rest that changed may now belong among the first rows.
+        judge.insert(load_->touched.begin(), load_->touched.end());
+    }
     for (const auto& list :
          {context_->updatedObjects(), context_->deletedObjects(), context_->insertedObjects()}) {
         for (const auto& object : list) {
