@@ -578,12 +578,26 @@ void ArrayController::finishLoading() {
         judge.erase(key);
     }
     std::vector<Key>& rows = load->rows;
-    std::erase_if(rows, [&](Key key) { return judge.count(key) || load->released.count(key); });
+    // What the fetch found is content, whether it still matches or not.
+    KeySet found;
+    std::erase_if(rows, [&](Key key) {
+        if (judge.count(key)) {
+            found.insert(key);
+            return true;
+        }
+        return load->released.count(key) != 0;
+    });
     for (Key key : judge) {
         auto object = key > 0 ? context_->existingObjectWithID(ObjectID::permanent(
                                     context_->coordinator()->identity(), entity_, key))
                               : objectFor(key);
-        if (!object || !matches(*object)) {
+        if (!object) {
+            continue;
+        }
+        if (!matches(*object)) {
+            if (found.count(key) || isContent(key)) {
+                unarranged_.insert(key);
+            }
             continue;
         }
         unarranged_.erase(key);

@@ -239,5 +239,24 @@ TEST_F(ArrayControllerWindowTest, FollowsRandomChangesWhileLoadingAndAfterAsAPla
     }
 }
 
+TEST_F(ArrayControllerWindowTest, ContentAmongTheRestThatStopsMatchingStaysContent) {
+    for (int i = 1; i <= 6; ++i) {
+        addNote(*context, "n" + std::to_string(i), 100 + i);
+    }
+    context->save();
+    startPhase(2, 10);
+    auto last = noteTitled("n1");
+    last->setValue("count", 5);
+    controller->rearrangeObjects();
+    runSlice();
+    ASSERT_FALSE(controller->isLoading());
+    EXPECT_EQ(titles(controller->allObjects()), (Titles{"n6", "n5", "n4", "n3", "n2"}));
+    EXPECT_EQ(titles(controller->unarrangedContent()), (Titles{"n1"}));
+
+    last->setValue("count", 200);
+    controller->rearrangeObjects();
+    EXPECT_EQ(titles(controller->allObjects()), (Titles{"n1", "n6", "n5", "n4", "n3", "n2"}));
+}
+
 }  // namespace
 }  // namespace Quillbox::Test
