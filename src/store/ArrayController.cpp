@@ -200,10 +200,17 @@ std::optional<std::size_t> ArrayController::indexOf(Key key, StoredObject& objec
     }
     // Its sort values changed since it was placed.
     if (searchForward) {
-        return static_cast<std::size_t>(std::find(keys_.begin(), keys_.end(), key) - keys_.begin());
+        auto found = std::find(keys_.begin(), keys_.end(), key);
+        if (found != keys_.end()) {
+            return static_cast<std::size_t>(found - keys_.begin());
+        }
+    } else {
+        auto found = std::find(keys_.rbegin(), keys_.rend(), key);
+        if (found != keys_.rend()) {
+            return static_cast<std::size_t>(keys_.rend() - found - 1);
+        }
     }
-    auto found = std::find(keys_.rbegin(), keys_.rend(), key);
-    return static_cast<std::size_t>(keys_.rend() - found - 1);
+    return std::nullopt;
 }
 
 std::optional<std::size_t> ArrayController::placeFor(StoredObject& object) const {
@@ -580,13 +587,16 @@ void ArrayController::finishLoading() {
     std::vector<Key>& rows = load->rows;
     // What the fetch found is content, whether it still matches or not.
     KeySet found;
-    std::erase_if(rows, [&](Key key) {
-        if (judge.count(key)) {
-            found.insert(key);
-            return true;
-        }
-        return load->released.count(key) != 0;
-    });
+    // Mostly nothing changed meanwhile: then the rows need no pass.
+    if (!judge.empty() || !load->released.empty()) {
+        std::erase_if(rows, [&](Key key) {
+            if (judge.count(key)) {
+                found.insert(key);
+                return true;
+            }
+            return load->released.count(key) != 0;
+        });
+    }
     for (Key key : judge) {
         auto object = key > 0 ? context_->existingObjectWithID(ObjectID::permanent(
                                     context_->coordinator()->identity(), entity_, key))

@@ -71,7 +71,7 @@ class ArrayController : public ArrangedObjects {
         boost::signals2::signal<void(const ArrangedObjects& arrangedObjects, const Change& change)>;
 
     static constexpr std::size_t kDefaultFirstWindow = 100;
-    static constexpr std::size_t kDefaultSliceRows = 20'000;
+    static constexpr std::size_t kDefaultSliceRows = 10'000;
 
     // Throws a Tern::Error when the context's model has no such entity.
     ArrayController(std::shared_ptr<ObjectContext> context, std::string entityName);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -41,6 +42,11 @@ class ArrayControllerWindowTest : public NotesStoreTest {
         controller->fetch();
         for (auto& [title, note] : model) {
             note.content = note.count >= kThreshold;
+        }
+        selected.clear();
+        if (controller->count() > 1) {
+            controller->setSelectionIndexes({1});
+            selected = titles(controller->selectedObjects()).at(0);
         }
     }
 
@@ -157,6 +163,12 @@ class ArrayControllerWindowTest : public NotesStoreTest {
         SCOPED_TRACE(step);
         Titles shown = titles(controller->allObjects());
         Titles all = expected();
+        // The selected note stays selected while it is shown; once it is not, nothing is.
+        if (std::find(shown.begin(), shown.end(), selected) == shown.end()) {
+            selected.clear();
+        }
+        EXPECT_EQ(titles(controller->selectedObjects()),
+                  selected.empty() ? Titles{} : Titles{selected});
         if (controller->isLoading()) {
             ASSERT_LE(shown.size(), all.size());
             EXPECT_EQ(shown, Titles(all.begin(), all.begin() + shown.size()))
@@ -172,6 +184,7 @@ class ArrayControllerWindowTest : public NotesStoreTest {
     std::deque<std::function<void()>> slices;
     std::map<std::string, Expected> model;
     std::set<std::int64_t> usedCounts;
+    std::string selected;
     std::mt19937 random;
     int nextTitle = 0;
 };
