@@ -30,6 +30,8 @@ void BM_OpenHistory(benchmark::State& state) {
     const std::string& path = historyPath();
     double loadAll = 0;
     double longestSlice = 0;
+    double lastSlice = 0;
+    std::size_t slices = 0;
     double growth = 0;
     std::size_t arranged = 0;
     for (auto _ : state) {
@@ -53,7 +55,9 @@ void BM_OpenHistory(benchmark::State& state) {
             auto block = std::move(runLoop.front());
             runLoop.pop_front();
             block();
-            longestSlice = std::max(longestSlice, millisecondsSince(sliceStart));
+            lastSlice = millisecondsSince(sliceStart);
+            longestSlice = std::max(longestSlice, lastSlice);
+            ++slices;
         }
         loadAll = std::max(loadAll, millisecondsSince(start));
         growth = std::max(growth, residentMegabytes() - before);
@@ -62,6 +66,9 @@ void BM_OpenHistory(benchmark::State& state) {
     state.counters["arranged"] = double(arranged);
     state.counters["all_ids_ms_max"] = loadAll;
     state.counters["longest_slice_ms"] = longestSlice;
+    // The last slice also puts the rows in place of the first ones.
+    state.counters["last_slice_ms"] = lastSlice;
+    state.counters["slices"] = double(slices);
     state.counters["rss_growth_all_ids_MB"] = growth;
     state.SetLabel(historyLabel() + ", first " + std::to_string(kFirstScreen) + " newest first");
 }

@@ -5,21 +5,20 @@
 
 namespace Quillbox {
 
-ArrangedIDLoader::ArrangedIDLoader(std::unique_ptr<StoreConnection> connection, std::string sql,
-                                   const std::vector<Value>& parameters)
-    : connection_(std::move(connection)), sql_(std::move(sql)) {
-    StoreConnection::bindAll(connection_->statement(sql_), parameters);
+ArrangedIDLoader::ArrangedIDLoader(std::unique_ptr<StoreConnection> connection,
+                                   const std::string& sql, const std::vector<Value>& parameters)
+    : connection_(std::move(connection)), statement_(connection_->statement(sql)) {
+    StoreConnection::bindAll(statement_, parameters);
 }
 
 ArrangedIDLoader::~ArrangedIDLoader() {
     // Ends the read transaction before the connection goes.
-    connection_->statement(sql_).reset();
+    statement_.reset();
 }
 
 bool ArrangedIDLoader::loadSlice(std::size_t maxRows, std::vector<std::int64_t>& keys) {
-    auto& statement = connection_->statement(sql_);
     for (std::size_t n = 0; n < maxRows && !done_; ++n) {
-        auto row = statement.nextRow();
+        auto row = statement_.nextRow();
         if (!row) {
             done_ = true;
         } else {

@@ -13,6 +13,10 @@
 
 #include "store/Value.h"
 
+namespace Tern {
+class SQLiteStatement;
+}
+
 namespace Quillbox {
 
 class StoreConnection;
@@ -20,7 +24,7 @@ class StoreConnection;
 class ArrangedIDLoader {
   public:
     // `sql` selects the row ID as its first column.
-    ArrangedIDLoader(std::unique_ptr<StoreConnection> connection, std::string sql,
+    ArrangedIDLoader(std::unique_ptr<StoreConnection> connection, const std::string& sql,
                      const std::vector<Value>& parameters);
     ~ArrangedIDLoader();
     ArrangedIDLoader(const ArrangedIDLoader&) = delete;
@@ -31,7 +35,8 @@ class ArrangedIDLoader {
 
   private:
     std::unique_ptr<StoreConnection> connection_;
-    std::string sql_;
+    // The connection's only statement, so it stays cached (and valid) as long as the connection.
+    Tern::SQLiteStatement& statement_;
     bool done_ = false;
 };
 

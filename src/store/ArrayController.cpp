@@ -615,6 +615,8 @@ void ArrayController::finishLoading() {
             *object, rows.size(), [&](std::size_t index) { return objectFor(rows[index]); });
         rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(place), key);
     }
+    // Read in growing steps, the rows may hold twice the room they need.
+    rows.shrink_to_fit();
     changeArrangedObjects(*Change::make(Change::Kind::Everything, {}),
                           [&] { setKeys(std::move(rows)); });
 }
