@@ -367,7 +367,12 @@ void ArrayController::insertObjects(const ObjectList& objects) {
         std::shared_ptr<StoredObject> object;
     };
     std::vector<Placed> placed;
+    KeySet seen;
     for (const auto& object : objects) {
+        Key key = keyOf(object->objectID());
+        if (isArranged(key) || !seen.insert(key).second) {
+            continue;
+        }
         // Objects already arranged keep their places even if their values changed since; only
         // rearrangeObjects() moves them.
         if (auto place = placeFor(*object)) {

@@ -340,6 +340,38 @@ TEST_F(ArrayControllerTest, FollowsTheContextsInsertionsAndDeletionsWhenAsked) {
     EXPECT_EQ(arranged(), (Titles{"n3", "n4", "x", "n6"}));
 }
 
+TEST_F(ArrayControllerTest, FollowsChangesReportedAsIDsOnceEach) {
+    controller->setFetchPredicate(Key("count") >= 3);
+    controller->fetch();
+    controller->setFollowsContextChanges(true);
+    // Another connection deletes n4 and adds a note; a merge reports both by ID.
+    auto background = coordinator->newBackgroundContext();
+    ContextChanges merged;
+    background->performAndWait([&] {
+        auto n4 = background->fetch({.entityName = "Note", .predicate = Key("title") == "n4"});
+        merged.deletedIDs.push_back(n4.at(0)->objectID());
+        background->deleteObject(n4.at(0));
+        auto added = addNote(*background, "bg", 5);
+        auto low = addNote(*background, "low", 1);
+        background->save();
+        merged.insertedIDs = {added->objectID(), added->objectID(), low->objectID()};
+    });
+    announcements.clear();
+
+    context->objectsDidChange()(merged);
+    EXPECT_EQ(arranged(), (Titles{"n3", "n5", "bg", "n6"}));
+    ASSERT_EQ(announcements.size(), 4u);
+    EXPECT_EQ(announcements[1].kind, Change::Kind::Removal);
+    EXPECT_EQ(announcements[1].indexes, (IndexSet{1}));
+    EXPECT_EQ(announcements[3].kind, Change::Kind::Insertion);
+    EXPECT_EQ(announcements[3].indexes, (IndexSet{2}));
+
+    announcements.clear();
+    context->objectsDidChange()(merged);
+    EXPECT_EQ(arranged(), (Titles{"n3", "n5", "bg", "n6"}));
+    EXPECT_TRUE(announcements.empty()) << "nothing is applied twice";
+}
+
 // The history controller derives from ArrayController and watches the selection it is given.
 class WatchingController : public ArrayController {
   public:
