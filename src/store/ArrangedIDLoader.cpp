@@ -5,14 +5,14 @@
 
 namespace Quillbox {
 
-ArrangedIDLoader::ArrangedIDLoader(std::unique_ptr<StoreConnection> connection,
-                                   const std::string& sql, const std::vector<Value>& parameters)
-    : connection_(std::move(connection)), statement_(connection_->statement(sql)) {
+ArrangedIDLoader::ArrangedIDLoader(StoreConnection& connection, const std::string& sql,
+                                   const std::vector<Value>& parameters)
+    : statement_(connection.statement(sql)) {
     StoreConnection::bindAll(statement_, parameters);
 }
 
 ArrangedIDLoader::~ArrangedIDLoader() {
-    // Ends the read transaction before the connection goes.
+    // Ends the read transaction, which would keep the log from being checkpointed.
     statement_.reset();
 }
 

@@ -1,13 +1,13 @@
-// ArrangedIDLoader: reads the row IDs of a long ordered query a slice at a time, on a connection of
-// its own, so that the main connection stays free for the context's reads and saves in between.
+// ArrangedIDLoader: reads the row IDs of a long ordered query a slice at a time, on a connection
+// other than the context's, so that the main connection stays free for its reads and saves.
 // The rows come from one snapshot of the store: the one taken when the first slice is read, kept
 // (as a read transaction) until the last row or the loader's end.
 //
-// Used on one thread. Failures are thrown as Tern::Error.
+// The connection must outlive the loader and run nothing else meanwhile. Used on one thread.
+// Failures are thrown as Tern::Error.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,7 @@ class StoreConnection;
 class ArrangedIDLoader {
   public:
     // `sql` selects the row ID as its first column.
-    ArrangedIDLoader(std::unique_ptr<StoreConnection> connection, const std::string& sql,
+    ArrangedIDLoader(StoreConnection& connection, const std::string& sql,
                      const std::vector<Value>& parameters);
     ~ArrangedIDLoader();
     ArrangedIDLoader(const ArrangedIDLoader&) = delete;
@@ -34,8 +34,7 @@ class ArrangedIDLoader {
     bool loadSlice(std::size_t maxRows, std::vector<std::int64_t>& keys);
 
   private:
-    std::unique_ptr<StoreConnection> connection_;
-    // The connection's only statement, so it stays cached (and valid) as long as the connection.
+    // The connection's most recent statement, so it stays in its cache while the loader lives.
     Tern::SQLiteStatement& statement_;
     bool done_ = false;
 };

@@ -261,8 +261,10 @@ void ArrayController::fetch() {
         std::vector<Value> parameters;
         std::string sql = *fetcher.idQuery(parameters);
         judged = fetcher.judgedInMemory();
-        loader = std::make_unique<ArrangedIDLoader>(context_->coordinator()->openReadConnection(),
-                                                    std::move(sql), parameters);
+        if (!readConnection_) {
+            readConnection_ = context_->coordinator()->openReadConnection();
+        }
+        loader = std::make_unique<ArrangedIDLoader>(*readConnection_, sql, parameters);
     }
     fetched_ = true;
     changeArrangedObjects(*Change::make(Change::Kind::Everything, {}), [&] {

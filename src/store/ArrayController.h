@@ -62,6 +62,7 @@
 namespace Quillbox {
 
 class ArrangedIDLoader;
+class StoreConnection;
 class EntityDescription;
 struct FetchRequest;
 
@@ -211,6 +212,8 @@ class ArrayController : public ArrangedObjects {
     ObjectContext::Scheduler scheduler_;
     std::size_t firstWindow_ = kDefaultFirstWindow;
     std::size_t sliceRows_ = kDefaultSliceRows;
+    // Opened by the first fetch that loads in slices, kept for the next ones.
+    std::unique_ptr<StoreConnection> readConnection_;
     std::shared_ptr<Load> load_;
 
     ArrangedObjectsSignal willChange_;
