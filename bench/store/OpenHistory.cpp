@@ -9,6 +9,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "app/model/PasteboardContents.h"
 #include "app/model/PasteboardModel.h"
@@ -31,7 +32,7 @@ void BM_OpenHistory(benchmark::State& state) {
     double loadAll = 0;
     double longestSlice = 0;
     double lastSlice = 0;
-    std::size_t slices = 0;
+    std::vector<double> slices;
     double growth = 0;
     std::size_t arranged = 0;
     for (auto _ : state) {
@@ -57,7 +58,7 @@ void BM_OpenHistory(benchmark::State& state) {
             block();
             lastSlice = millisecondsSince(sliceStart);
             longestSlice = std::max(longestSlice, lastSlice);
-            ++slices;
+            slices.push_back(lastSlice);
         }
         loadAll = std::max(loadAll, millisecondsSince(start));
         growth = std::max(growth, residentMegabytes() - before);
@@ -68,7 +69,10 @@ void BM_OpenHistory(benchmark::State& state) {
     state.counters["longest_slice_ms"] = longestSlice;
     // The last slice also puts the rows in place of the first ones.
     state.counters["last_slice_ms"] = lastSlice;
-    state.counters["slices"] = double(slices);
+    // On a busy machine the longest slice may be one that lost the processor; the median is not.
+    std::nth_element(slices.begin(), slices.begin() + long(slices.size() / 2), slices.end());
+    state.counters["median_slice_ms"] = slices.empty() ? 0 : slices[slices.size() / 2];
+    state.counters["slices"] = double(slices.size());
     state.counters["rss_growth_all_ids_MB"] = growth;
     state.SetLabel(historyLabel() + ", first " + std::to_string(kFirstScreen) + " newest first");
 }
