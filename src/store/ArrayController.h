@@ -3,21 +3,38 @@
 // arranged objects are those of the content that match the fetch predicate, in the order of the
 // sort descriptors (the order a fetch gives, ties broken the same way). Each object is held once.
 //
-// Every change of the arranged objects is announced twice, on arrangedObjectsWillChange with the
-// old array and on arrangedObjectsDidChange with the new one, both with a Change that says what
-// the controller did: Everything for fetch() and rearrangeObjects(), Insertion with the new
-// indexes, Removal with the old ones. The selection follows its objects: after a change it holds
-// those selected objects that are still arranged, at their new indexes, and nothing else; it is
-// updated before arrangedObjectsDidChange, and selectionDidChange follows when it changed.
+// Memory: the arranged objects are kept as the row IDs of their objects, 8 bytes each; an object
+// is made (as a fault, through the context's identity map) only when it is read: objectAt(),
+// objects(), selectedObjects(), and the few rows that a binary search probes. Objects are not kept
+// beyond that, except unsaved ones (which the context holds anyway).
 //
-// With followsContextChanges, the controller applies its context's objects-did-change notification:
-// deleted objects leave it, inserted objects of its entity that match the predicate join it in
-// sorted place. Changed values of objects already held are not re-judged; rearrangeObjects() does.
-// An object that can't be judged there (a store failure) stays out until the next fetch(), since
-// nothing may be thrown out of a notification.
+// Loading: fetch() finds the first rows (firstWindow of them) at once and, given a load scheduler,
+// reads the rest on a connection of its own in slices of sliceRows, one slice per scheduled block,
+// so that the first screen is ready at once and no block holds the run loop for long. Until the
+// rest is in, the arranged objects are the first rows of the list; changes that arrive meanwhile
+// are applied to them (an object that belongs beyond them waits) and again, once, to the rest when
+// it is in, which is announced as a change of Everything. Without a scheduler, or for an in-memory
+// store, fetch() reads everything at once.
 //
-// Each change takes time linear in the number of arranged objects; adding finds the new objects'
-// places by binary search.
+// Every change of the arranged objects is announced twice, on arrangedObjectsWillChange before and
+// on arrangedObjectsDidChange after, both with the controller (as the arranged objects) and a
+// Change that says what the controller did: Everything for fetch(), the rest coming in and
+// rearrangeObjects(), Insertion with the new indexes, Removal with the old ones. The selection
+// follows its objects: after a change it holds those selected objects that are still arranged, at
+// their new indexes, and nothing else; it is updated before arrangedObjectsDidChange, and
+// selectionDidChange follows when it changed.
+//
+// The controller always notes which of its objects the context changes (objects-did-change, with
+// the ID lists for objects the context had not registered), so that rearrangeObjects() judges and
+// places again just those (plus the unsaved ones and the content that did not match). With
+// followsContextChanges it also applies them at once: deleted objects leave, inserted objects of
+// its entity that match join in sorted place. An object that can't be judged there (a store
+// failure) stays out until the next fetch(), since nothing may be thrown out of a notification.
+//
+// Costs: finding an object's index, placing a new object and following the selection are binary
+// searches over the row IDs (a few rows loaded). Inserting or removing a row moves the row IDs
+// after it (a memory move of 8 bytes a row). An object whose sort values changed since it was
+// placed can't be found by binary search; it is looked for by a scan of the row IDs.
 //
 // Slots must not throw, nor change the controller from inside arrangedObjectsWillChange. The
 // context must outlive the controller. Main thread only.
@@ -25,54 +42,82 @@
 
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/signal.hpp>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "store/ArrangedObjects.h"
 #include "store/Change.h"
 #include "store/ContextChanges.h"
 #include "store/IndexSet.h"
+#include "store/ObjectContext.h"
 #include "store/Predicate.h"
 #include "store/SortOrder.h"
 
 namespace Quillbox {
 
+class ArrangedIDLoader;
+class StoreConnection;
 class EntityDescription;
-class ObjectContext;
+struct FetchRequest;
 
-class ArrayController {
+class ArrayController : public ArrangedObjects {
   public:
-    using ObjectList = StoredObject::ObjectList;
     using ArrangedObjectsSignal =
-        boost::signals2::signal<void(const ObjectList& arrangedObjects, const Change& change)>;
+        boost::signals2::signal<void(const ArrangedObjects& arrangedObjects, const Change& change)>;
+
+    static constexpr std::size_t kDefaultFirstWindow = 100;
+    static constexpr std::size_t kDefaultSliceRows = 10'000;
 
     // Throws a Tern::Error when the context's model has no such entity.
     ArrayController(std::shared_ptr<ObjectContext> context, std::string entityName);
-    virtual ~ArrayController();
+    ~ArrayController() override;
     ArrayController(const ArrayController&) = delete;
     ArrayController& operator=(const ArrayController&) = delete;
 
     const std::shared_ptr<ObjectContext>& context() const { return context_; }
     const std::string& entityName() const { return entityName_; }
 
+    // Where fetch() runs the slices that load the rest of the rows (the run loop's post, as for
+    // ObjectContext::setPendingChangesScheduler), and their sizes. Applies from the next fetch().
+    void setLoadScheduler(ObjectContext::Scheduler scheduler,
+                          std::size_t firstWindow = kDefaultFirstWindow,
+                          std::size_t sliceRows = kDefaultSliceRows);
+    // Whether the rest of the rows of the last fetch is still being read.
+    bool isLoading() const { return load_ != nullptr; }
+
     // Takes effect at the next fetch() or rearrangeObjects(). Throws a Tern::Error, keeping the
     // old predicate, when it does not fit the entity.
     const Predicate& fetchPredicate() const { return fetchPredicate_; }
     void setFetchPredicate(Predicate predicate);
-    // Rearranges at once. Throws a Tern::Error, keeping the old order, when a descriptor does not
-    // fit the entity.
+    // Arranges anew at once (as fetch() does). Throws a Tern::Error, keeping the old order, when a
+    // descriptor does not fit the entity.
     const std::vector<SortDescriptor>& sortDescriptors() const { return order_.descriptors(); }
     void setSortDescriptors(std::vector<SortDescriptor> descriptors);
 
-    // Replaces the content with what the context fetches now.
+    // Replaces the content with what the context fetches now (see Loading above).
     void fetch();
-    // Judges and sorts the content again, dropping objects deleted from the context.
+    // Judges and places again the content that may have changed: the objects the context changed
+    // since they were placed, its unsaved objects, and the content that did not match; objects
+    // deleted from the context leave. When objects of other entities changed and the predicate or
+    // the order reaches into them, it fetches again instead.
     void rearrangeObjects();
 
-    const ObjectList& content() const { return content_; }
-    const ObjectList& arrangedObjects() const { return arranged_; }
+    // ArrangedObjects. Each object is held once, so the direction of a search only says where to
+    // look first when an object is not at its sorted place.
+    std::size_t count() const override { return keys_.size(); }
+    std::shared_ptr<StoredObject> objectAt(std::size_t index) const override;
+    IndexSet indexSetOfObjects(const ObjectList& objects, bool searchForward) const override;
+    ObjectID objectIDAt(std::size_t index) const;
+
+    // Content held but not arranged (it did not match when last judged). Small.
+    ObjectList unarrangedContent() const;
+    std::size_t contentCount() const { return keys_.size() + unarranged_.size(); }
 
     // Adds objects not yet held to the content; those that match the predicate are arranged in
     // sorted place without moving the objects already arranged. The context is not changed.
@@ -91,20 +136,56 @@ class ArrayController {
     // Selects those of the objects that are arranged, through setSelectionIndexes.
     virtual bool setSelectedObjects(const ObjectList& objects);
 
-    bool followsContextChanges() const { return contextConnection_.connected(); }
-    void setFollowsContextChanges(bool follows);
+    bool followsContextChanges() const { return follows_; }
+    void setFollowsContextChanges(bool follows) { follows_ = follows; }
 
     ArrangedObjectsSignal& arrangedObjectsWillChange() { return willChange_; }
     ArrangedObjectsSignal& arrangedObjectsDidChange() { return didChange_; }
     boost::signals2::signal<void()>& selectionDidChange() { return selectionDidChange_; }
 
   private:
-    bool contains(const StoredObject& object) const { return inContent_.count(&object) != 0; }
+    // A row ID, or for an unsaved object the negated number of its temporary ID.
+    using Key = std::int64_t;
+    using KeySet = std::unordered_set<Key>;
+    // What a change does to the index of a row that stays: its new index, or none when it left.
+    using IndexMap = std::function<std::optional<std::size_t>(std::size_t)>;
+    struct Load;
+
+    static Key keyOf(const ObjectID& id) { return id.isTemporary() ? -id.key() : id.key(); }
+    std::shared_ptr<StoredObject> objectFor(Key key) const;
+    FetchRequest request() const;
     bool matches(StoredObject& object) const;
-    // Announces `change`, lets `apply` change the content and arranged objects, moves the
-    // selection along with its objects and announces that the change is done.
-    void changeArrangedObjects(const Change& change, const std::function<void()>& apply);
+    bool isArranged(Key key) const;
+    bool isContent(Key key) const { return isArranged(key) || unarranged_.count(key) != 0; }
+    void markArranged(Key key, bool arranged);
+    void setKeys(std::vector<Key> keys);
+    // The index of `key` among the arranged rows, by binary search on `object` (its object) and,
+    // failing that, by a scan from the front or the back.
+    std::optional<std::size_t> indexOf(Key key, StoredObject& object, bool searchForward) const;
+    // Where a matching object belongs; none while loading when it belongs after the rows there.
+    std::optional<std::size_t> placeFor(StoredObject& object) const;
+    void holdIfUnsaved(const std::shared_ptr<StoredObject>& object);
+
+    // Judges the content of `judge` again and places what matches.
+    void rearrange(const KeySet& judge);
+    void insertObjects(const ObjectList& objects);
+    void removeKeys(const KeySet& leaving);
+    // Announces `change`, lets `apply` change the arranged rows, moves the selection along with
+    // its objects (through `map`, or by finding them again when there is none) and announces that
+    // the change is done.
+    void changeArrangedObjects(const Change& change, const std::function<void()>& apply,
+                               const IndexMap& map = nullptr);
+
+    void startLoading(std::unique_ptr<ArrangedIDLoader> loader,
+                      const std::vector<ObjectID>& judged);
+    void scheduleSlice();
+    void loadSlice();
+    void finishLoading();
+    void stopLoading();
+    void noteTouched(Key key);
+
     void contextDidChange(const ContextChanges& changes);
+    void contextDidSave(const ContextChanges& changes);
 
     std::shared_ptr<ObjectContext> context_;
     std::string entityName_;
@@ -112,15 +193,34 @@ class ArrayController {
     Predicate fetchPredicate_;
     SortOrder order_;
 
-    ObjectList content_;
-    std::unordered_set<const StoredObject*> inContent_;
-    ObjectList arranged_;
+    // The arranged rows, in order.
+    std::vector<Key> keys_;
+    // Bit per row ID: whether it is among keys_; and the unsaved objects that are.
+    std::vector<bool> arrangedRows_;
+    KeySet arrangedUnsaved_;
+    // Content that did not match.
+    KeySet unarranged_;
+    // The unsaved objects of the content, by key: their temporary IDs can't be made again.
+    std::unordered_map<Key, std::shared_ptr<StoredObject>> unsaved_;
+    // Content the context changed since it was placed, for rearrangeObjects().
+    KeySet changed_;
+    bool othersChanged_ = false;
+    bool fetched_ = false;
     IndexSet selectionIndexes_;
+    bool follows_ = false;
+
+    ObjectContext::Scheduler scheduler_;
+    std::size_t firstWindow_ = kDefaultFirstWindow;
+    std::size_t sliceRows_ = kDefaultSliceRows;
+    // Opened by the first fetch that loads in slices, kept for the next ones.
+    std::unique_ptr<StoreConnection> readConnection_;
+    std::shared_ptr<Load> load_;
 
     ArrangedObjectsSignal willChange_;
     ArrangedObjectsSignal didChange_;
     boost::signals2::signal<void()> selectionDidChange_;
-    boost::signals2::scoped_connection contextConnection_;
+    boost::signals2::scoped_connection changeConnection_;
+    boost::signals2::scoped_connection saveConnection_;
 };
 
 }  // namespace Quillbox

@@ -6,15 +6,15 @@ namespace Quillbox {
 
 ArrayObserver::ArrayObserver(ArrayController& controller)
     : willChange_(controller.arrangedObjectsWillChange().connect(
-          [this](const ObjectList& array, const Change& change) {
+          [this](const ArrangedObjects& array, const Change& change) {
               arrayWillChange(array, change);
           })),
       didChange_(controller.arrangedObjectsDidChange().connect(
-          [this](const ObjectList& array, const Change& change) {
+          [this](const ArrangedObjects& array, const Change& change) {
               arrayDidChange(array, change);
           })) {}
 
-void ArrayObserver::arrayWillChange(const ObjectList& array, const Change& reported) {
+void ArrayObserver::arrayWillChange(const ArrangedObjects& array, const Change& reported) {
     changing_ = true;
     current_ = nextChange_;
     if (!current_) {
@@ -29,7 +29,7 @@ void ArrayObserver::arrayWillChange(const ObjectList& array, const Change& repor
     report(array, *change, true);
 }
 
-void ArrayObserver::arrayDidChange(const ObjectList& array, const Change& reported) {
+void ArrayObserver::arrayDidChange(const ArrangedObjects& array, const Change& reported) {
     // Without a before-notification (an observer made mid-change) the pending change still counts.
     std::shared_ptr<Change> change = changing_ ? current_ : nextChange_;
     changing_ = false;
@@ -48,7 +48,7 @@ void ArrayObserver::arrayDidChange(const ObjectList& array, const Change& report
     }
 }
 
-void ArrayObserver::report(const ObjectList& array, const Change& change, bool before) const {
+void ArrayObserver::report(const ArrangedObjects& array, const Change& change, bool before) const {
     const Block* block = nullptr;
     switch (change.kind()) {
         case Change::Kind::Insertion:

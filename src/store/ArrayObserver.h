@@ -1,7 +1,7 @@
 // ArrayObserver: watches an array controller's arranged objects and tells its blocks, before and
 // after each change, what kind of change it is and which indexes it concerns, so that a table can
 // animate inserted, removed and moved rows. Every block is optional and gets the arranged objects
-// as they are at that moment.
+// as they are at that moment (read row by row: the controller makes objects only as they are read).
 //
 // The controller itself only knows what it did (everything rearranged, say); the code that causes a
 // change usually knows better (one row moved). That code sets nextChange before it acts; the
@@ -28,9 +28,9 @@ namespace Quillbox {
 class ArrayObserver {
   public:
     using ObjectList = StoredObject::ObjectList;
-    using Block = std::function<void(const ObjectList& array, const IndexSet& indexes)>;
+    using Block = std::function<void(const ArrangedObjects& array, const IndexSet& indexes)>;
     using MovementBlock =
-        std::function<void(const ObjectList& array, const IndexSet& from, const IndexSet& to)>;
+        std::function<void(const ArrangedObjects& array, const IndexSet& from, const IndexSet& to)>;
 
     explicit ArrayObserver(ArrayController& controller);
     ArrayObserver(const ArrayObserver&) = delete;
@@ -63,9 +63,9 @@ class ArrayObserver {
     void setNextChange(std::shared_ptr<Change> change) { nextChange_ = std::move(change); }
 
   private:
-    void arrayWillChange(const ObjectList& array, const Change& reported);
-    void arrayDidChange(const ObjectList& array, const Change& reported);
-    void report(const ObjectList& array, const Change& change, bool before) const;
+    void arrayWillChange(const ArrangedObjects& array, const Change& reported);
+    void arrayDidChange(const ArrangedObjects& array, const Change& reported);
+    void report(const ArrangedObjects& array, const Change& change, bool before) const;
 
     Block beforeArrayChange_;
     Block afterArrayChange_;

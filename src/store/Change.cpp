@@ -1,7 +1,5 @@
 #include "store/Change.h"
 
-#include "store/ArraySearch.h"
-
 namespace Quillbox {
 
 std::shared_ptr<Change> Change::make(Kind kind, IndexSet indexes) {
@@ -13,11 +11,10 @@ void Change::willFindIndexSetOfObjects(ObjectList objects, bool searchForward, b
     // gone must not write into freed memory.
     std::weak_ptr<Change> weak = weak_from_this();
     setObserve([weak, objects = std::move(objects), searchForward, beforeChange](
-                   const ObjectList& arrangedObjects, bool before) {
+                   const ArrangedObjects& arrangedObjects, bool before) {
         auto change = weak.lock();
         if (change && before == beforeChange) {
-            change->setIndexSet(
-                ArraySearch::indexSetOfObjects(arrangedObjects, objects, searchForward));
+            change->setIndexSet(arrangedObjects.indexSetOfObjects(objects, searchForward));
         }
     });
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "store/ArrangedObjects.h"
 #include "store/IndexSet.h"
 #include "store/StoredObject.h"
 
@@ -21,7 +22,7 @@ class Change : public std::enable_shared_from_this<Change> {
   public:
     using ObjectList = StoredObject::ObjectList;
     // Called with the arranged objects and whether the change is still to come (true) or done.
-    using Handler = std::function<void(const ObjectList& arrangedObjects, bool before)>;
+    using Handler = std::function<void(const ArrangedObjects& arrangedObjects, bool before)>;
 
     // The numbers are those that changes were always stored and reported with.
     enum class Kind : std::int32_t {

@@ -5,7 +5,8 @@
 //
 // Changes to objects the context has not registered (made by a batch deletion, or merged from
 // another context's save) come as IDs only: insertedIDs, updatedIDs (with their keys in
-// changedKeysOfIDs) and deletedIDs. Registered objects always come in the object lists.
+// changedKeysOfIDs) and deletedIDs. Registered objects always come in the object lists; whoever
+// keeps object IDs rather than objects applies both.
 #pragma once
 
 #include <algorithm>

@@ -228,16 +228,81 @@ ObjectContext::ObjectList ContextFetcher::fetch() {
 }
 
 std::string ContextFetcher::rowIDQuery(std::vector<Value>& parameters) {
-    if (order_.needsMemory() || !inMemory_.empty()) {
+    auto sql = idQuery(parameters);
+    if (!sql || !inMemory_.empty()) {
         throw Tern::Error("Can't select rows in SQL by this request");
     }
-    std::string orderBy;
-    std::string sql = "SELECT t0.\"_id\"" + sqlBody(parameters, orderBy) + orderBy;
     if (request_.limit > 0 || request_.offset > 0) {
-        sql += " LIMIT " + (request_.limit > 0 ? std::to_string(request_.limit) : "-1") +
-               " OFFSET " + std::to_string(request_.offset);
+        *sql += " LIMIT " + (request_.limit > 0 ? std::to_string(request_.limit) : "-1") +
+                " OFFSET " + std::to_string(request_.offset);
     }
-    return sql;
+    return *sql;
+}
+
+std::vector<ObjectID> ContextFetcher::fetchIDs() {
+    if (order_.needsMemory()) {
+        std::vector<ObjectID> ids;
+        for (const auto& object : fetch()) {
+            ids.push_back(object->objectID());
+        }
+        return ids;
+    }
+    std::vector<Value> parameters;
+    std::string sql = *idQuery(parameters);
+    bool mergeInMemory = !inMemory_.empty();
+    if (request_.limit > 0) {
+        std::size_t limit = mergeInMemory ? request_.offset + request_.limit : request_.limit;
+        sql += " LIMIT " + std::to_string(limit);
+    }
+    if (request_.offset > 0 && !mergeInMemory) {
+        sql += (request_.limit > 0 ? "" : " LIMIT -1") + std::string(" OFFSET ") +
+               std::to_string(request_.offset);
+    }
+    const auto& store = context_.coordinator_->identity();
+    std::vector<ObjectID> ids;
+    auto& statement = context_.connection_->statement(sql);
+    StoreConnection::bindAll(statement, parameters);
+    statement.execute([&](const Tern::SQLiteRow& row, bool&) {
+        ids.push_back(ObjectID::permanent(store, entity_, row.int64(0)));
+    });
+    if (!mergeInMemory) {
+        return ids;
+    }
+    // With a limit the SQL rows stop early, so an object that belongs after the last of them may
+    // still have rows between: it only counts when it lands inside (or the rows are all there).
+    bool complete = request_.limit == 0 || ids.size() < request_.offset + request_.limit;
+    for (const auto& object : inMemoryMatches()) {
+        std::size_t place = order_.placeOf(*object, ids.size(), [&](std::size_t index) {
+            return context_.objectWithID(ids[index]);
+        });
+        if (complete || place < ids.size()) {
+            ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(place), object->objectID());
+        }
+    }
+    std::size_t begin = std::min(request_.offset, ids.size());
+    std::size_t end =
+        request_.limit > 0 ? std::min(ids.size(), begin + request_.limit) : ids.size();
+    return std::vector<ObjectID>(ids.begin() + static_cast<std::ptrdiff_t>(begin),
+                                 ids.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+std::optional<std::string> ContextFetcher::idQuery(std::vector<Value>& parameters) {
+    if (order_.needsMemory()) {
+        return std::nullopt;
+    }
+    std::string orderBy;
+    std::string body = sqlBody(parameters, orderBy);
+    return "SELECT t0.\"_id\"" + body + orderBy;
+}
+
+std::vector<ObjectID> ContextFetcher::judgedInMemory() const {
+    std::vector<ObjectID> ids;
+    for (const auto& id : inMemory_) {
+        if (id.entity() == &entity_ && !id.isTemporary()) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
 }
 
 std::size_t ContextFetcher::count() {

@@ -3,8 +3,13 @@
 // have unsaved changes, are judged in memory; SQL judges and orders the rest, skipping those, and
 // the two sorted parts are merged before the offset and limit apply. Without unsaved changes that
 // matter, a fetch is one SQL query (with its LIMIT and OFFSET) and a count one SELECT COUNT.
+//
+// fetchIDs selects only the row IDs and places the few objects judged in memory among them by
+// binary search, making (and loading) only the probed rows. An order with a comparator can't be
+// left to SQL: then every matching object is made and sorted in memory.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -21,11 +26,20 @@ class ContextFetcher {
     ContextFetcher(ObjectContext& context, const FetchRequest& request);
 
     ObjectContext::ObjectList fetch();
+    std::vector<ObjectID> fetchIDs();
     std::size_t count();
     // For a context without unsaved changes: a SELECT of the matching row IDs, in order, with the
     // request's offset and limit, whose parameters are added to `parameters`. Throws a Tern::Error
     // for an order that SQL cannot give (a comparator).
     std::string rowIDQuery(std::vector<Value>& parameters);
+
+    // The query of fetchIDs without offset and limit, for running on another connection: it
+    // selects the row IDs of the matching saved objects in order, leaving out those of
+    // judgedInMemory(). Null when the order needs memory.
+    std::optional<std::string> idQuery(std::vector<Value>& parameters);
+    // The saved objects of the entity whose state in the store may differ from the context's (the
+    // query leaves them out; the caller judges them itself).
+    std::vector<ObjectID> judgedInMemory() const;
 
   private:
     using IDSet = std::unordered_set<ObjectID, ObjectIDHash>;

@@ -1,7 +1,5 @@
 #include "store/MovementChange.h"
 
-#include "store/ArraySearch.h"
-
 namespace Quillbox {
 
 std::shared_ptr<MovementChange> MovementChange::moveFrom(IndexSet from,
@@ -11,7 +9,7 @@ std::shared_ptr<MovementChange> MovementChange::moveFrom(IndexSet from,
 
 void MovementChange::willFindToIndexSetAfterChangeViaForwardSearch(bool searchForward) {
     std::weak_ptr<Change> weak = weak_from_this();
-    setObserve([weak, searchForward](const ObjectList& arrangedObjects, bool before) {
+    setObserve([weak, searchForward](const ArrangedObjects& arrangedObjects, bool before) {
         auto change = std::static_pointer_cast<MovementChange>(weak.lock());
         if (!change || change->toIndexSet_) {
             return;
@@ -24,22 +22,22 @@ void MovementChange::willFindToIndexSetAfterChangeViaForwardSearch(bool searchFo
     });
 }
 
-void MovementChange::recordMovedObjects(const ObjectList& arrangedObjects) {
+void MovementChange::recordMovedObjects(const ArrangedObjects& arrangedObjects) {
     ObjectList moved;
     for (std::size_t index : fromIndexSet()) {
         // Stale row numbers from a view that lags behind must not read past the end.
-        if (index < arrangedObjects.size()) {
-            moved.push_back(arrangedObjects[index]);
+        if (index < arrangedObjects.count()) {
+            moved.push_back(arrangedObjects.objectAt(index));
         }
     }
     movedObjects_ = std::move(moved);
 }
 
-void MovementChange::findMovedObjects(const ObjectList& arrangedObjects, bool searchForward) {
+void MovementChange::findMovedObjects(const ArrangedObjects& arrangedObjects, bool searchForward) {
     if (!movedObjects_) {
         return;
     }
-    toIndexSet_ = ArraySearch::indexSetOfObjects(arrangedObjects, *movedObjects_, searchForward);
+    toIndexSet_ = arrangedObjects.indexSetOfObjects(*movedObjects_, searchForward);
     movedObjects_.reset();
 }
 

@@ -35,8 +35,8 @@ class MovementChange : public Change {
     MovementChange(IndexSet from, std::optional<IndexSet> to)
         : Change(Kind::Move, std::move(from)), toIndexSet_(std::move(to)) {}
 
-    void recordMovedObjects(const ObjectList& arrangedObjects);
-    void findMovedObjects(const ObjectList& arrangedObjects, bool searchForward);
+    void recordMovedObjects(const ArrangedObjects& arrangedObjects);
+    void findMovedObjects(const ArrangedObjects& arrangedObjects, bool searchForward);
 
     std::optional<IndexSet> toIndexSet_;
     std::optional<ObjectList> movedObjects_;

@@ -112,6 +112,11 @@ ObjectContext::ObjectList ObjectContext::fetch(const FetchRequest& request) {
     return ContextFetcher(*this, request).fetch();
 }
 
+std::vector<ObjectID> ObjectContext::fetchIDs(const FetchRequest& request) {
+    checkThread();
+    return ContextFetcher(*this, request).fetchIDs();
+}
+
 std::size_t ObjectContext::count(const FetchRequest& request) {
     checkThread();
     return ContextFetcher(*this, request).count();

@@ -97,6 +97,9 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
         }
         return result;
     }
+    // The IDs of the objects fetch() would return, in the same order, without making the objects
+    // (but for the few unsaved ones placed among them).
+    std::vector<ObjectID> fetchIDs(const FetchRequest& request);
     // The number of objects fetch() would return (before offset and limit are applied, as
     // SELECT COUNT does, then clipped by them).
     std::size_t count(const FetchRequest& request);

@@ -39,6 +39,23 @@ bool SortOrder::operator()(StoredObject& a, StoredObject& b) const {
     return ascending ? order < 0 : order > 0;
 }
 
+std::size_t SortOrder::placeOf(
+    StoredObject& object, std::size_t count,
+    const std::function<std::shared_ptr<StoredObject>(std::size_t)>& objectAt) const {
+    std::size_t low = 0;
+    std::size_t high = count;
+    while (low < high) {
+        std::size_t middle = low + (high - low) / 2;
+        auto probe = objectAt(middle);
+        if (probe && (*this)(object, *probe)) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
 Value SortOrder::valueAt(StoredObject& object, const KeyPath& path) {
     std::shared_ptr<StoredObject> current = object.shared_from_this();
     for (const auto* hop : path.hops) {

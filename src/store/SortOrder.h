@@ -7,6 +7,9 @@
 // A SortOrder keeps pointers into the entity's model, which must outlive it.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "store/KeyPath.h"
@@ -30,6 +33,13 @@ class SortOrder {
 
     // Whether `a` comes before `b`. Loads faults and walks to-ones as needed.
     bool operator()(StoredObject& a, StoredObject& b) const;
+
+    // Where `object` belongs among `count` objects in this order: the index of the first one that
+    // comes after it, found by binary search. `objectAt` makes the object at an index; only the
+    // few probed ones are made (and loaded, when faults).
+    std::size_t placeOf(
+        StoredObject& object, std::size_t count,
+        const std::function<std::shared_ptr<StoredObject>(std::size_t)>& objectAt) const;
 
     // The value at the end of `path`, or nil where the chain of to-ones breaks.
     static Value valueAt(StoredObject& object, const KeyPath& path);

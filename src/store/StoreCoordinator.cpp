@@ -139,4 +139,11 @@ void StoreCoordinator::broadcast(const ObjectContext* from,
     }
 }
 
+std::unique_ptr<StoreConnection> StoreCoordinator::openReadConnection() {
+    if (isInMemory()) {
+        throw Tern::Error("An in-memory store has no second connection");
+    }
+    return std::make_unique<StoreConnection>(connect(path_, options_));
+}
+
 }  // namespace Quillbox

@@ -65,6 +65,11 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
     // single connection is the main context's.
     std::shared_ptr<ObjectContext> newThreadContext();
 
+    // A connection of its own for reading on the calling thread, beside the contexts' connections
+    // (to step through a long query without holding up their writes). Throws a Tern::Error for an
+    // in-memory store.
+    std::unique_ptr<StoreConnection> openReadConnection();
+
   private:
     friend class ObjectContext;
     StoreCoordinator(std::shared_ptr<const StoreIdentity> identity, std::string path,

@@ -62,22 +62,23 @@ class ArrayControllerTest : public ::testing::Test {
         controller = std::make_unique<ArrayController>(context, "Note");
         controller->setSortDescriptors({{.keyPath = "count"}});
         connections.push_back(controller->arrangedObjectsWillChange().connect(
-            [this](const ObjectList& array, const Change& change) {
+            [this](const ArrangedObjects& array, const Change& change) {
                 record("will", array, change);
             }));
         connections.push_back(controller->arrangedObjectsDidChange().connect(
-            [this](const ObjectList& array, const Change& change) {
+            [this](const ArrangedObjects& array, const Change& change) {
                 record("did", array, change);
             }));
         connections.push_back(
             controller->selectionDidChange().connect([this] { ++selectionChanges; }));
     }
 
-    void record(const std::string& phase, const ObjectList& array, const Change& change) {
-        announcements.push_back({phase, change.kind(), change.indexSet(), titles(array),
+    void record(const std::string& phase, const ArrangedObjects& array, const Change& change) {
+        announcements.push_back({phase, change.kind(), change.indexSet(),
+                                 titles(array.allObjects()),
                                  titles(controller->selectedObjects())});
     }
-    Titles arranged() const { return titles(controller->arrangedObjects()); }
+    Titles arranged() const { return titles(controller->allObjects()); }
     ObjectList objects(const Titles& names) {
         ObjectList result;
         for (const auto& name : names) {
@@ -107,7 +108,8 @@ TEST_F(ArrayControllerTest, FetchArrangesTheMatchingObjectsAndAnnouncesEverythin
     controller->fetch();
 
     EXPECT_EQ(arranged(), (Titles{"n6", "n5", "n4", "n3"}));
-    EXPECT_EQ(titles(controller->content()), arranged());
+    EXPECT_EQ(controller->contentCount(), 4u);
+    EXPECT_TRUE(controller->unarrangedContent().empty());
     const std::vector<Announcement> expected = {
         {"will", Change::Kind::Everything, {}, {}, {}},
         {"did", Change::Kind::Everything, {}, {"n6", "n5", "n4", "n3"}, {}},
@@ -143,6 +145,7 @@ TEST_F(ArrayControllerTest, RearrangingJudgesTheContentAgainAndDropsDeletedObjec
 
     controller->rearrangeObjects();
     EXPECT_EQ(arranged(), (Titles{"n6", "n3"}));
+    EXPECT_EQ(titles(controller->unarrangedContent()), (Titles{"n4"}));
     ASSERT_EQ(announcements.size(), 2u);
     EXPECT_EQ(announcements[1].kind, Change::Kind::Everything);
 
@@ -150,7 +153,8 @@ TEST_F(ArrayControllerTest, RearrangingJudgesTheContentAgainAndDropsDeletedObjec
     notes["n4"]->setValue("count", 7);
     controller->rearrangeObjects();
     EXPECT_EQ(arranged(), (Titles{"n6", "n4", "n3"}));
-    EXPECT_EQ(titles(controller->content()), (Titles{"n3", "n4", "n6"}));
+    EXPECT_EQ(controller->contentCount(), 3u);
+    EXPECT_TRUE(controller->unarrangedContent().empty());
 }
 
 TEST_F(ArrayControllerTest, AddedObjectsTakeTheirSortedPlacesAndOnlyMatchingOnesAreAnnounced) {
@@ -171,7 +175,8 @@ TEST_F(ArrayControllerTest, AddedObjectsTakeTheirSortedPlacesAndOnlyMatchingOnes
     ASSERT_EQ(announcements.size(), 2u);
     EXPECT_EQ(announcements[1].indexes, (IndexSet{5}));
     EXPECT_EQ(arranged(), (Titles{"n3", "n4", "n5", "x", "n6", "z"}));
-    EXPECT_EQ(controller->content().size(), 7u) << "the note that doesn't match is content";
+    EXPECT_EQ(controller->contentCount(), 7u) << "the note that doesn't match is content";
+    EXPECT_EQ(titles(controller->unarrangedContent()), (Titles{"low"}));
 
     announcements.clear();
     controller->addObjects({notes["low"], notes["z"]});
@@ -182,7 +187,7 @@ TEST_F(ArrayControllerTest, AddedObjectsTakeTheirSortedPlacesAndOnlyMatchingOnes
     EXPECT_EQ(arranged(), (Titles{"n3", "n4", "low", "n5", "x", "n6", "z"}));
 
     EXPECT_THROW(controller->addObject(context->insert("Folder")), Tern::Error);
-    EXPECT_EQ(controller->content().size(), 7u);
+    EXPECT_EQ(controller->contentCount(), 7u);
 }
 
 TEST_F(ArrayControllerTest, RemovalAnnouncesTheOldIndexesAndLeavesTheContextAlone) {
@@ -313,7 +318,7 @@ TEST_F(ArrayControllerTest, FollowsTheContextsInsertionsAndDeletionsWhenAsked) {
     context->insert("Folder");
     context->processPendingChanges();
     EXPECT_EQ(arranged(), (Titles{"n3", "n4", "x", "n5", "n6"}));
-    EXPECT_EQ(controller->content().size(), 5u) << "what doesn't match stays out";
+    EXPECT_EQ(controller->contentCount(), 5u) << "what doesn't match stays out";
     ASSERT_EQ(announcements.size(), 2u);
     EXPECT_EQ(announcements[1].kind, Change::Kind::Insertion);
     EXPECT_EQ(announcements[1].indexes, (IndexSet{2}));
@@ -333,6 +338,38 @@ TEST_F(ArrayControllerTest, FollowsTheContextsInsertionsAndDeletionsWhenAsked) {
     context->deleteObject(notes["n3"]);
     context->processPendingChanges();
     EXPECT_EQ(arranged(), (Titles{"n3", "n4", "x", "n6"}));
+}
+
+TEST_F(ArrayControllerTest, FollowsChangesReportedAsIDsOnceEach) {
+    controller->setFetchPredicate(Key("count") >= 3);
+    controller->fetch();
+    controller->setFollowsContextChanges(true);
+    // Another connection deletes n4 and adds a note; a merge reports both by ID.
+    auto background = coordinator->newBackgroundContext();
+    ContextChanges merged;
+    background->performAndWait([&] {
+        auto n4 = background->fetch({.entityName = "Note", .predicate = Key("title") == "n4"});
+        merged.deletedIDs.push_back(n4.at(0)->objectID());
+        background->deleteObject(n4.at(0));
+        auto added = addNote(*background, "bg", 5);
+        auto low = addNote(*background, "low", 1);
+        background->save();
+        merged.insertedIDs = {added->objectID(), added->objectID(), low->objectID()};
+    });
+    announcements.clear();
+
+    context->objectsDidChange()(merged);
+    EXPECT_EQ(arranged(), (Titles{"n3", "n5", "bg", "n6"}));
+    ASSERT_EQ(announcements.size(), 4u);
+    EXPECT_EQ(announcements[1].kind, Change::Kind::Removal);
+    EXPECT_EQ(announcements[1].indexes, (IndexSet{1}));
+    EXPECT_EQ(announcements[3].kind, Change::Kind::Insertion);
+    EXPECT_EQ(announcements[3].indexes, (IndexSet{2}));
+
+    announcements.clear();
+    context->objectsDidChange()(merged);
+    EXPECT_EQ(arranged(), (Titles{"n3", "n5", "bg", "n6"}));
+    EXPECT_TRUE(announcements.empty()) << "nothing is applied twice";
 }
 
 // The history controller derives from ArrayController and watches the selection it is given.

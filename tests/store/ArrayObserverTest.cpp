@@ -21,9 +21,9 @@ std::string indexText(const IndexSet& indexes) {
     return text + "}";
 }
 
-std::string arrayText(const ObjectList& array) {
+std::string arrayText(const ArrangedObjects& array) {
     std::string text;
-    for (const auto& title : titles(array)) {
+    for (const auto& title : titles(array.allObjects())) {
         text += (text.empty() ? "" : " ") + title;
     }
     return text;
@@ -44,7 +44,7 @@ class ArrayObserverTest : public NotesStoreTest {
         controller->fetch();
         observer = std::make_unique<ArrayObserver>(*controller);
         auto logging = [this](std::string name) {
-            return [this, name](const ObjectList& array, const IndexSet& indexes) {
+            return [this, name](const ArrangedObjects& array, const IndexSet& indexes) {
                 log.push_back(name + " " + indexText(indexes) + " " + arrayText(array));
             };
         };
@@ -57,7 +57,8 @@ class ArrayObserverTest : public NotesStoreTest {
         observer->setBeforeReplacement(logging("beforeReplacement"));
         observer->setAfterReplacement(logging("afterReplacement"));
         auto movement = [this](std::string name) {
-            return [this, name](const ObjectList& array, const IndexSet& from, const IndexSet& to) {
+            return [this, name](const ArrangedObjects& array, const IndexSet& from,
+                                const IndexSet& to) {
                 log.push_back(name + " " + indexText(from) + "->" + indexText(to) + " " +
                               arrayText(array));
             };
@@ -69,7 +70,7 @@ class ArrayObserverTest : public NotesStoreTest {
     // Wraps the change's handler so that its runs show in the log.
     void logHandler(Change& change) {
         Change::Handler inner = change.observe();
-        change.setObserve([this, inner](const ObjectList& array, bool before) {
+        change.setObserve([this, inner](const ArrangedObjects& array, bool before) {
             log.push_back(before ? "observe before" : "observe after");
             if (inner) {
                 inner(array, before);
@@ -178,7 +179,7 @@ TEST_F(ArrayObserverTest, AChangeIsJudgedAtItsStartAndOneSetMeanwhileWaitsForThe
         auto later = Change::make(Change::Kind::Removal, {0});
         // The blocks before the change publish the change after it.
         auto publishLater = [this, later](std::string name) {
-            return [this, later, name](const ObjectList&, const IndexSet& indexes) {
+            return [this, later, name](const ArrangedObjects&, const IndexSet& indexes) {
                 log.push_back(name + " " + indexText(indexes));
                 observer->setNextChange(later);
             };

@@ -6,6 +6,7 @@
 #include "store/ArraySearch.h"
 #include "store/Change.h"
 #include "store/MovementChange.h"
+#include "store/ObjectArray.h"
 
 namespace Quillbox::Test {
 namespace {
@@ -36,14 +37,15 @@ class ArrayFixture : public NotesStoreTest {
             notes[title] = addNote(*context, title);
         }
     }
-    // "abca" is the array of notes a, b, c, a.
-    ObjectList array(const std::string& letters) {
+    // "abca" is the list of notes a, b, c, a.
+    ObjectList list(const std::string& letters) {
         ObjectList result;
         for (char letter : letters) {
             result.push_back(notes.at(std::string(1, letter)));
         }
         return result;
     }
+    ObjectArray array(const std::string& letters) { return ObjectArray(list(letters)); }
 
     std::map<std::string, std::shared_ptr<StoredObject>> notes;
 };
@@ -64,7 +66,7 @@ TEST_F(ArraySearchTest, FindsEachObjectAsOftenAsItIsListedFromTheChosenSide) {
         {"aab", "ba", true, {0, 2}},  {"aab", "ba", false, {1, 2}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ArraySearch::indexSetOfObjects(array(c.array), array(c.objects), c.forward),
+        EXPECT_EQ(ArraySearch::indexSetOfObjects(list(c.array), list(c.objects), c.forward),
                   c.expected)
             << c.objects << " in " << c.array << (c.forward ? " forward" : " backward");
     }
@@ -85,9 +87,9 @@ TEST_F(ChangeTest, FindsTheObjectsOnlyInTheNamedPhase) {
     for (bool beforeChange : {true, false}) {
         SCOPED_TRACE(beforeChange ? "before" : "after");
         auto change = Change::make(Change::Kind::Insertion, {});
-        change->willFindIndexSetOfObjects(array("c"), true, beforeChange);
-        ObjectList before = array("abd");
-        ObjectList after = array("abcd");
+        change->willFindIndexSetOfObjects(list("c"), true, beforeChange);
+        ObjectArray before = array("abd");
+        ObjectArray after = array("abcd");
         change->observe()(beforeChange ? after : before, !beforeChange);
         EXPECT_TRUE(change->indexSet().empty()) << "ran in the other phase";
         change->observe()(beforeChange ? before : after, beforeChange);
@@ -97,14 +99,14 @@ TEST_F(ChangeTest, FindsTheObjectsOnlyInTheNamedPhase) {
 
 TEST_F(ChangeTest, SearchesFromTheBackWhenAskedAndReplacesTheIndexes) {
     auto change = Change::make(Change::Kind::Removal, {7});
-    change->willFindIndexSetOfObjects(array("a"), false, true);
+    change->willFindIndexSetOfObjects(list("a"), false, true);
     change->observe()(array("abca"), true);
     EXPECT_EQ(change->indexSet(), (IndexSet{3}));
 }
 
 TEST_F(ChangeTest, TheHandlerNeitherKeepsItsChangeAliveNorWritesIntoItOnceGone) {
     auto change = Change::make(Change::Kind::Insertion, {});
-    change->willFindIndexSetOfObjects(array("a"), true, false);
+    change->willFindIndexSetOfObjects(list("a"), true, false);
     Change::Handler handler = change->observe();
     std::weak_ptr<Change> weak = change;
     change.reset();

@@ -40,6 +40,37 @@ TEST_F(FetchTest, SortsLimitsAndOffsetsInSQL) {
     EXPECT_EQ(context->count(newestFirst(4, 3)), 3u);
 }
 
+TEST_F(FetchTest, FetchingIDsGivesTheObjectsOfAFetchInTheSameOrder) {
+    addNote(*context, "new newest", 10);
+    addNote(*context, "new middle", 3);
+    context->deleteObject(note("a5"));
+    note("a1")->setValue("created", dateFromSecondsSince1970(8));
+    note("a3")->setValue("created", dateFromSecondsSince1970(0));
+    const FetchRequest requests[] = {
+        newestFirst(),
+        newestFirst(4),
+        newestFirst(3, 3),
+        newestFirst(2, 6),
+        newestFirst(0, 4),
+        newestFirst(1),
+        {.entityName = "Note", .sortDescriptors = {{.keyPath = "title"}}},
+        {.entityName = "Note",
+         .predicate = Key("count") < 5,
+         .sortDescriptors = {{.keyPath = "created"}},
+         .limit = 3},
+    };
+    for (const auto& request : requests) {
+        SCOPED_TRACE(std::to_string(request.limit) + " from " + std::to_string(request.offset) +
+                     " by " + request.sortDescriptors.at(0).keyPath);
+        std::vector<ObjectID> ids = context->fetchIDs(request);
+        std::vector<ObjectID> expected;
+        for (const auto& object : context->fetch(request)) {
+            expected.push_back(object->objectID());
+        }
+        EXPECT_EQ(ids, expected);
+    }
+}
+
 TEST_F(FetchTest, SeesUnsavedInsertsDeletionsAndChangesWithinLimits) {
     addNote(*context, "new newest", 10);
     addNote(*context, "new middle", 3);
