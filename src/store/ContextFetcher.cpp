@@ -4,6 +4,7 @@
 
 #include "store/EntityTable.h"
 #include "store/PredicateCompiler.h"
+#include "store/SearchPlan.h"
 #include "store/StoreConnection.h"
 #include "store/StoreCoordinator.h"
 #include "tern/Error.h"
@@ -145,14 +146,21 @@ void ContextFetcher::findObjectsToJudgeInMemory() {
     }
 }
 
-std::string ContextFetcher::sqlBody(std::vector<Value>& parameters, std::string& orderBy) {
+ContextFetcher::Queries ContextFetcher::queries(bool counting) {
     PredicateCompiler compiler(*context_.coordinator_->identity());
-    std::string sql = " FROM " + EntityTable::table(entity_) + " t0 WHERE " +
-                      compiler.where(request_.predicate, entity_, "t0");
+    SearchPlan search(*context_.connection_, compiler, request_.predicate, entity_);
+    std::string conditions = compiler.where(request_.predicate, entity_, "t0");
     if (!inMemory_.empty()) {
-        sql += " AND t0.\"_id\" NOT IN (SELECT value FROM json_each(" +
-               compiler.parameter(idArray(inMemory_)) + "))";
+        conditions += " AND t0.\"_id\" NOT IN (SELECT value FROM json_each(" +
+                      compiler.parameter(idArray(inMemory_)) + "))";
     }
+    Queries queries;
+    if (counting) {
+        queries.list = {search.countQuery(conditions)};
+        queries.parameters = compiler.parameters();
+        return queries;
+    }
+    std::string orderBy;
     if (!order_.needsMemory()) {
         bool ascending = true;
         for (std::size_t i = 0; i < order_.paths().size(); ++i) {
@@ -162,8 +170,21 @@ std::string ContextFetcher::sqlBody(std::vector<Value>& parameters, std::string&
         }
         orderBy = " ORDER BY " + orderBy + "t0.\"_id\"" + (ascending ? " ASC" : " DESC");
     }
-    parameters = compiler.parameters();
-    return sql;
+    // With objects to merge from memory, SQL gives the first offset + limit rows and the merge
+    // applies the offset.
+    std::string limit;
+    if (request_.limit > 0 && !order_.needsMemory()) {
+        queries.limitRows = mergesInMemory() ? request_.offset + request_.limit : request_.limit;
+        limit = " LIMIT " + std::to_string(queries.limitRows);
+    }
+    if (request_.offset > 0 && !mergesInMemory()) {
+        limit += (request_.limit > 0 ? "" : " LIMIT -1") + std::string(" OFFSET ") +
+                 std::to_string(request_.offset);
+    }
+    queries.list = search.fetchQueries(EntityTable::selectList(entity_, "t0"), conditions, orderBy,
+                                       limit, queries.limitRows);
+    queries.parameters = compiler.parameters();
+    return queries;
 }
 
 ObjectContext::ObjectList ContextFetcher::inMemoryMatches() {
@@ -184,27 +205,23 @@ ObjectContext::ObjectList ContextFetcher::inMemoryMatches() {
 }
 
 ObjectContext::ObjectList ContextFetcher::fetch() {
-    std::vector<Value> parameters;
-    std::string orderBy;
-    std::string body = sqlBody(parameters, orderBy);
-    std::string sql = "SELECT " + EntityTable::selectList(entity_, "t0") + body + orderBy;
-    bool mergeInMemory = order_.needsMemory() || !inMemory_.empty();
-    if (request_.limit > 0 && !order_.needsMemory()) {
-        std::size_t limit = mergeInMemory ? request_.offset + request_.limit : request_.limit;
-        sql += " LIMIT " + std::to_string(limit);
-    }
-    if (request_.offset > 0 && !mergeInMemory) {
-        sql += (request_.limit > 0 ? "" : " LIMIT -1") + std::string(" OFFSET ") +
-               std::to_string(request_.offset);
-    }
-
+    Queries queries = this->queries(false);
     const auto& store = context_.coordinator_->identity();
     std::vector<EntityTable::Row> rows;
-    auto& statement = context_.connection_->statement(sql);
-    StoreConnection::bindAll(statement, parameters);
-    statement.execute([&](const Tern::SQLiteRow& row, bool&) {
-        rows.push_back(EntityTable::readRow(row, entity_, store));
-    });
+    for (std::size_t i = 0; i < queries.list.size(); ++i) {
+        const auto& query = queries.list[i];
+        rows.clear();
+        auto& statement = context_.connection_->statement(query.sql);
+        StoreConnection::bindAll(
+            statement, {queries.parameters.begin(), queries.parameters.begin() + query.parameters});
+        statement.execute([&](const Tern::SQLiteRow& row, bool&) {
+            rows.push_back(EntityTable::readRow(row, entity_, store));
+        });
+        // Each query but the last answers only when it found all the rows the limit asks for.
+        if (queries.limitRows > 0 && rows.size() == queries.limitRows) {
+            break;
+        }
+    }
 
     ObjectContext::ObjectList result;
     result.reserve(rows.size());
@@ -213,7 +230,7 @@ ObjectContext::ObjectList ContextFetcher::fetch() {
         context_.applyRow(*object, std::move(row.attributes), std::move(row.toOnes));
         result.push_back(std::move(object));
     }
-    if (!mergeInMemory) {
+    if (!mergesInMemory()) {
         return result;
     }
     for (auto& object : inMemoryMatches()) {
@@ -228,11 +245,9 @@ ObjectContext::ObjectList ContextFetcher::fetch() {
 }
 
 std::size_t ContextFetcher::count() {
-    std::vector<Value> parameters;
-    std::string orderBy;
-    std::string sql = "SELECT COUNT(*)" + sqlBody(parameters, orderBy);
-    auto& statement = context_.connection_->statement(sql);
-    StoreConnection::bindAll(statement, parameters);
+    Queries queries = this->queries(true);
+    auto& statement = context_.connection_->statement(queries.list.front().sql);
+    StoreConnection::bindAll(statement, queries.parameters);
     std::size_t total = 0;
     statement.execute([&](const Tern::SQLiteRow& row, bool&) { total = row.int64(0); });
     if (!inMemory_.empty()) {

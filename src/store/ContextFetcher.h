@@ -2,7 +2,8 @@
 // changed, inserted or deleted, and objects whose related objects along the request's key paths
 // have unsaved changes, are judged in memory; SQL judges and orders the rest, skipping those, and
 // the two sorted parts are merged before the offset and limit apply. Without unsaved changes that
-// matter, a fetch is one SQL query (with its LIMIT and OFFSET) and a count one SELECT COUNT.
+// matter, a fetch is one SQL query (with its LIMIT and OFFSET), or for a text search up to two
+// (SearchPlan.h), and a count one SELECT COUNT.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "store/FetchRequest.h"
 #include "store/KeyPath.h"
 #include "store/ObjectContext.h"
+#include "store/SearchPlan.h"
 #include "store/SortOrder.h"
 
 namespace Quillbox {
@@ -32,7 +34,14 @@ class ContextFetcher {
     IDSet changedIDs(const EntityDescription& entity) const;
     IDSet ownersOf(const RelationshipDescription& relationship, const IDSet& destinations);
     void findObjectsToJudgeInMemory();
-    std::string sqlBody(std::vector<Value>& parameters, std::string& orderBy);
+    struct Queries {
+        std::vector<SearchPlan::Query> list;
+        std::vector<Value> parameters;
+        // The number of rows the queries' LIMIT asks for, or 0.
+        std::size_t limitRows = 0;
+    };
+    Queries queries(bool counting);
+    bool mergesInMemory() const { return order_.needsMemory() || !inMemory_.empty(); }
     ObjectContext::ObjectList inMemoryMatches();
     static std::string idArray(const IDSet& ids);
 

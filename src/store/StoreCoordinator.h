@@ -9,11 +9,16 @@
 //
 // The coordinator is shared by its contexts and lives as long as the longest of them; it may be
 // used from any thread (it holds nothing mutable after opening, but the connection it hands over).
+// When the store's search index is incomplete, the coordinator completes it on a thread with a
+// connection of its own, in short batches; destroying the coordinator stops that thread after its
+// current batch. Opening never waits for it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "store/Model.h"
 #include "store/StoreIdentity.h"
@@ -55,12 +60,15 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
 
     static std::unique_ptr<Tern::SQLite> connect(const std::string& path,
                                                  const StoreOptions& options);
+    void buildSearchIndex();
 
     std::shared_ptr<const StoreIdentity> identity_;
     std::string path_;
     StoreOptions options_;
     std::mutex mutex_;
     std::unique_ptr<StoreConnection> firstConnection_;
+    std::atomic<bool> stopping_{false};
+    std::thread indexBuilder_;
 };
 
 }  // namespace Quillbox
