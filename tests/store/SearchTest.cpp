@@ -6,6 +6,8 @@
 #include <random>
 
 #include "TestModel.h"
+#include "platform/memory/ManualRunLoop.h"
+#include "store/IncrementalFetch.h"
 #include "store/Key.h"
 #include "store/SearchIndex.h"
 #include "store/SearchIndexBuilder.h"
@@ -340,6 +342,54 @@ TEST_F(SearchTest, AnOutdatedIndexIsRebuilt) {
         EXPECT_NO_THROW(checkIndexIntegrity());
         notes.clear();
     }
+}
+
+// Searches of one or two characters, which the index cannot answer, find their first page in steps
+// that each look at no more rows than they are given, one step per turn of the run loop; a new
+// keystroke abandons the search in progress.
+TEST_F(SearchTest, ShortSearchesFindTheirFirstPageInBoundedSteps) {
+    open();
+    addNotes(1500, 8);
+    constexpr std::size_t kRowsPerStep = 97;
+    ManualRunLoop loop;
+    std::unique_ptr<IncrementalFetch> current;
+    std::size_t steps = 0;
+    std::size_t stepsOfAbandoned = 0;
+    std::function<void(IncrementalFetch*)> turn = [&](IncrementalFetch* fetch) {
+        if (current.get() != fetch) {
+            ++stepsOfAbandoned;
+            return;
+        }
+        std::size_t before = fetch->rowsExamined();
+        bool finished = fetch->step(kRowsPerStep);
+        EXPECT_LE(fetch->rowsExamined() - before, kRowsPerStep);
+        ++steps;
+        if (!finished) {
+            loop.post([&turn, fetch] { turn(fetch); });
+        }
+    };
+    auto type = [&](const std::string& needle) {
+        current = std::make_unique<IncrementalFetch>(*context, search(needle, 50));
+        loop.post([&turn, fetch = current.get()] { turn(fetch); });
+    };
+    for (const std::string needle : {"ё", "东", "東", "ß", "s", "😀", "\"", "*", "e ", "ΣΟ", "Ǆ"}) {
+        SCOPED_TRACE(needle);
+        type("x");
+        type(needle);
+        steps = 0;
+        while (loop.pendingCount() > 0) {
+            loop.runPending();
+        }
+        auto all = expected(needle);
+        all.resize(std::min<std::size_t>(all.size(), 50));
+        EXPECT_EQ(counts(current->objects()), all);
+        EXPECT_TRUE(current->isFinished());
+        if (all.size() < 50) {
+            EXPECT_EQ(current->rowsExamined(), notes.size());
+        }
+        EXPECT_GE(steps, current->rowsExamined() / kRowsPerStep);
+    }
+    EXPECT_GT(stepsOfAbandoned, 0u);
 }
 
 }  // namespace
