@@ -35,11 +35,14 @@ bool IncrementalFetch::step(std::size_t rows) {
     }
     orderBy = " ORDER BY " + orderBy + "t0.\"_id\"" + (ascending ? " ASC" : " DESC");
     // Every row of the slice comes back, with whether it matches, so the step knows how far it got;
-    // without an ORDER BY outside, they come in the slice's order.
+    // without an ORDER BY outside, they come in the slice's order. The slice reads only the order's
+    // index, so skipping the rows of earlier steps costs little.
+    std::string table = EntityTable::table(entity);
     std::string sql = "SELECT " + EntityTable::selectList(entity, "t0") + ", COALESCE(" +
-                      conditions + ", 0) FROM (SELECT t0.* FROM " + EntityTable::table(entity) +
-                      " t0" + orderBy + " LIMIT " + std::to_string(rows) + " OFFSET " +
-                      std::to_string(examined_) + ") t0";
+                      conditions + ", 0) FROM (SELECT t0.\"_id\" AS \"id\" FROM " + table + " t0" +
+                      orderBy + " LIMIT " + std::to_string(rows) + " OFFSET " +
+                      std::to_string(examined_) + ") \"_slice\" CROSS JOIN " + table +
+                      " t0 ON t0.\"_id\" = \"_slice\".\"id\"";
 
     const auto& store = context_.coordinator_->identity();
     std::vector<EntityTable::Row> matches;

@@ -70,9 +70,10 @@ std::vector<SearchPlan::Query> SearchPlan::fetchQueries(const std::string& selec
     if (limitRows > 0 && !orderBy.empty() && limitRows * 20 <= kWalkRows) {
         // No ORDER BY outside: the rows come out of the walk in its order, and the query stops at
         // the limit instead of testing every row of the walk to sort them.
-        queries.push_back({"SELECT " + selectList + " FROM (SELECT t0.* FROM " + table + " t0" +
-                               orderBy + " LIMIT " + std::to_string(kWalkRows) + ") t0 WHERE " +
-                               conditions + limit,
+        queries.push_back({"SELECT " + selectList + " FROM (SELECT t0.\"_id\" AS \"id\" FROM " +
+                               table + " t0" + orderBy + " LIMIT " + std::to_string(kWalkRows) +
+                               ") \"_walk\" CROSS JOIN " + table +
+                               " t0 ON t0.\"_id\" = \"_walk\".\"id\" WHERE " + conditions + limit,
                            own});
     }
     queries.push_back({candidates + selectList + " FROM \"_candidates\" CROSS JOIN " + table +
