@@ -140,7 +140,8 @@ const std::string& scratchHistoryPath() {
 }
 
 // Recording one copied text of 1 KiB: create the clipping and save it. Also reports the median and
-// 90th percentile of single inserts, since an occasional log checkpoint makes the mean wander.
+// 90th and 99th percentiles of single inserts, since an occasional log checkpoint makes the mean
+// wander.
 void BM_InsertClipping(benchmark::State& state) {
     constexpr std::size_t kTextBytes = 1024;
     constexpr std::size_t kTexts = 512;
@@ -179,6 +180,7 @@ void BM_InsertClipping(benchmark::State& state) {
     };
     state.counters["median_ms"] = percentile(0.5);
     state.counters["p90_ms"] = percentile(0.9);
+    state.counters["p99_ms"] = percentile(0.99);
     state.counters["max_ms"] = percentile(1.0);
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * kTextBytes);

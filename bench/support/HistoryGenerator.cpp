@@ -30,7 +30,7 @@ using namespace Quillbox;
 
 // Raise whenever the generator writes different clippings for the same shape, so that stale cached
 // stores are rebuilt.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 constexpr std::size_t kClippingsPerSave = 1'000;
 
 fs::path cacheFolder() {
@@ -158,6 +158,26 @@ std::string randomText(std::uint64_t seed, std::size_t length) {
     return text;
 }
 
+// The random words never hold a "z", so words with one are found exactly where they were planted,
+// at known rates, for the search benchmarks: one clipping in 50, one in 200 (with diacritics), one
+// in 1,000, and a two-letter token in another one in 1,000. Image clippings (index % 20 == 19) have
+// no text, so no rate falls on them.
+std::string plantedWord(std::size_t index) {
+    if (index % 50 == 7) {
+        return "zephyr";
+    }
+    if (index % 200 == 17) {
+        return "Crème Brûlée";
+    }
+    if (index % 1000 == 123) {
+        return "zanzibar";
+    }
+    if (index % 1000 == 456) {
+        return "zx";
+    }
+    return {};
+}
+
 void generateHistory(const HistoryShape& shape, const std::string& path) {
     auto coordinator = StoreCoordinator::open(pasteboardModel(), path);
     auto context = coordinator->makeMainContext();
@@ -184,8 +204,13 @@ void generateHistory(const HistoryShape& shape, const std::string& path) {
             items.push_back(itemWith("public.png", randomBytes(random, shape.imageBytes)));
         } else {
             std::size_t length = shape.minTextBytes + random() % textSpan;
-            items.push_back(itemWith(PasteboardType::kString,
-                                     byteArrayFromString(randomText(random(), length))));
+            std::string text = randomText(random(), length);
+            std::string planted = plantedWord(index);
+            if (!planted.empty()) {
+                // In the middle, where a search walks through some text before it finds the word.
+                text.replace(length / 2, planted.size(), planted);
+            }
+            items.push_back(itemWith(PasteboardType::kString, byteArrayFromString(text)));
         }
         auto contents = PasteboardContents::createWithItems(
             items, *context, dateFromSecondsSince1970(shape.creationDateOf(index)));

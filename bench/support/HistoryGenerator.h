@@ -1,6 +1,8 @@
 // HistoryGenerator: builds clipping stores shaped like a long-used history, for benchmarks that
 // need one: text clippings of varied lengths, an image now and then, creation dates that increase,
-// some clippings filed in user lists and a handful of source applications.
+// some clippings filed in user lists and a handful of source applications. Texts are random
+// lowercase words without "z", with words planted at known rates for searches (see plantedWord in
+// the source).
 //
 // The same shape and seed always give the same clippings (same texts, dates and checksums), so
 // figures from different runs and machines compare. Building 100,000 clippings takes a while, so

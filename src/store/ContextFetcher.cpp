@@ -4,12 +4,36 @@
 
 #include "store/EntityTable.h"
 #include "store/PredicateCompiler.h"
+#include "store/SearchPlan.h"
 #include "store/StoreConnection.h"
 #include "store/StoreCoordinator.h"
 #include "tern/Error.h"
 #include "tern/sqlite/SQLiteStatement.h"
 
 namespace Quillbox {
+
+namespace {
+
+// Runs a plan's queries in order until one answers (each but the last only when it fills the
+// limit), and gives the rows of that one, each made by `read`.
+template <class Read>
+auto run(StoreConnection& connection, const ContextFetcher::Queries& queries, Read read) {
+    std::vector<decltype(read(std::declval<const Tern::SQLiteRow&>()))> rows;
+    for (const auto& query : queries.list) {
+        rows.clear();
+        auto& statement = connection.statement(query.sql);
+        StoreConnection::bindAll(statement,
+                                 {queries.parameters.begin(),
+                                  queries.parameters.begin() + std::ptrdiff_t(query.parameters)});
+        statement.execute([&](const Tern::SQLiteRow& row, bool&) { rows.push_back(read(row)); });
+        if (queries.limitRows > 0 && rows.size() == queries.limitRows) {
+            break;
+        }
+    }
+    return rows;
+}
+
+}  // namespace
 
 ContextFetcher::ContextFetcher(ObjectContext& context, const FetchRequest& request)
     : context_(context),
@@ -145,14 +169,21 @@ void ContextFetcher::findObjectsToJudgeInMemory() {
     }
 }
 
-std::string ContextFetcher::sqlBody(std::vector<Value>& parameters, std::string& orderBy) {
+ContextFetcher::Queries ContextFetcher::queries(Select select, bool paged) {
     PredicateCompiler compiler(*context_.coordinator_->identity());
-    std::string sql = " FROM " + EntityTable::table(entity_) + " t0 WHERE " +
-                      compiler.where(request_.predicate, entity_, "t0");
+    SearchPlan search(*context_.connection_, compiler, request_.predicate, entity_);
+    std::string conditions = compiler.where(request_.predicate, entity_, "t0");
     if (!inMemory_.empty()) {
-        sql += " AND t0.\"_id\" NOT IN (SELECT value FROM json_each(" +
-               compiler.parameter(idArray(inMemory_)) + "))";
+        conditions += " AND t0.\"_id\" NOT IN (SELECT value FROM json_each(" +
+                      compiler.parameter(idArray(inMemory_)) + "))";
     }
+    Queries queries;
+    if (select == Select::Count) {
+        queries.list = {search.countQuery(conditions)};
+        queries.parameters = compiler.parameters();
+        return queries;
+    }
+    std::string orderBy;
     if (!order_.needsMemory()) {
         bool ascending = true;
         for (std::size_t i = 0; i < order_.paths().size(); ++i) {
@@ -162,8 +193,22 @@ std::string ContextFetcher::sqlBody(std::vector<Value>& parameters, std::string&
         }
         orderBy = " ORDER BY " + orderBy + "t0.\"_id\"" + (ascending ? " ASC" : " DESC");
     }
-    parameters = compiler.parameters();
-    return sql;
+    // With objects to merge from memory, SQL gives the first offset + limit rows and the merge
+    // applies the offset.
+    std::string limit;
+    if (paged && request_.limit > 0 && !order_.needsMemory()) {
+        queries.limitRows = mergesInMemory() ? request_.offset + request_.limit : request_.limit;
+        limit = " LIMIT " + std::to_string(queries.limitRows);
+    }
+    if (paged && request_.offset > 0 && !mergesInMemory()) {
+        limit += (request_.limit > 0 ? "" : " LIMIT -1") + std::string(" OFFSET ") +
+                 std::to_string(request_.offset);
+    }
+    std::string selectList =
+        select == Select::IDs ? "t0.\"_id\"" : EntityTable::selectList(entity_, "t0");
+    queries.list = search.fetchQueries(selectList, conditions, orderBy, limit, queries.limitRows);
+    queries.parameters = compiler.parameters();
+    return queries;
 }
 
 ObjectContext::ObjectList ContextFetcher::inMemoryMatches() {
@@ -184,26 +229,9 @@ ObjectContext::ObjectList ContextFetcher::inMemoryMatches() {
 }
 
 ObjectContext::ObjectList ContextFetcher::fetch() {
-    std::vector<Value> parameters;
-    std::string orderBy;
-    std::string body = sqlBody(parameters, orderBy);
-    std::string sql = "SELECT " + EntityTable::selectList(entity_, "t0") + body + orderBy;
-    bool mergeInMemory = order_.needsMemory() || !inMemory_.empty();
-    if (request_.limit > 0 && !order_.needsMemory()) {
-        std::size_t limit = mergeInMemory ? request_.offset + request_.limit : request_.limit;
-        sql += " LIMIT " + std::to_string(limit);
-    }
-    if (request_.offset > 0 && !mergeInMemory) {
-        sql += (request_.limit > 0 ? "" : " LIMIT -1") + std::string(" OFFSET ") +
-               std::to_string(request_.offset);
-    }
-
     const auto& store = context_.coordinator_->identity();
-    std::vector<EntityTable::Row> rows;
-    auto& statement = context_.connection_->statement(sql);
-    StoreConnection::bindAll(statement, parameters);
-    statement.execute([&](const Tern::SQLiteRow& row, bool&) {
-        rows.push_back(EntityTable::readRow(row, entity_, store));
+    auto rows = run(*context_.connection_, queries(Select::Rows), [&](const Tern::SQLiteRow& row) {
+        return EntityTable::readRow(row, entity_, store);
     });
 
     ObjectContext::ObjectList result;
@@ -213,7 +241,7 @@ ObjectContext::ObjectList ContextFetcher::fetch() {
         context_.applyRow(*object, std::move(row.attributes), std::move(row.toOnes));
         result.push_back(std::move(object));
     }
-    if (!mergeInMemory) {
+    if (!mergesInMemory()) {
         return result;
     }
     for (auto& object : inMemoryMatches()) {
@@ -228,15 +256,10 @@ ObjectContext::ObjectList ContextFetcher::fetch() {
 }
 
 std::string ContextFetcher::rowIDQuery(std::vector<Value>& parameters) {
-    auto sql = idQuery(parameters);
-    if (!sql || !inMemory_.empty()) {
+    if (mergesInMemory()) {
         throw Tern::Error("Can't select rows in SQL by this request");
     }
-    if (request_.limit > 0 || request_.offset > 0) {
-        *sql += " LIMIT " + (request_.limit > 0 ? std::to_string(request_.limit) : "-1") +
-                " OFFSET " + std::to_string(request_.offset);
-    }
-    return *sql;
+    return exactQuery(queries(Select::IDs), parameters);
 }
 
 std::vector<ObjectID> ContextFetcher::fetchIDs() {
@@ -247,25 +270,11 @@ std::vector<ObjectID> ContextFetcher::fetchIDs() {
         }
         return ids;
     }
-    std::vector<Value> parameters;
-    std::string sql = *idQuery(parameters);
-    bool mergeInMemory = !inMemory_.empty();
-    if (request_.limit > 0) {
-        std::size_t limit = mergeInMemory ? request_.offset + request_.limit : request_.limit;
-        sql += " LIMIT " + std::to_string(limit);
-    }
-    if (request_.offset > 0 && !mergeInMemory) {
-        sql += (request_.limit > 0 ? "" : " LIMIT -1") + std::string(" OFFSET ") +
-               std::to_string(request_.offset);
-    }
     const auto& store = context_.coordinator_->identity();
-    std::vector<ObjectID> ids;
-    auto& statement = context_.connection_->statement(sql);
-    StoreConnection::bindAll(statement, parameters);
-    statement.execute([&](const Tern::SQLiteRow& row, bool&) {
-        ids.push_back(ObjectID::permanent(store, entity_, row.int64(0)));
+    auto ids = run(*context_.connection_, queries(Select::IDs), [&](const Tern::SQLiteRow& row) {
+        return ObjectID::permanent(store, entity_, row.int64(0));
     });
-    if (!mergeInMemory) {
+    if (inMemory_.empty()) {
         return ids;
     }
     // With a limit the SQL rows stop early, so an object that belongs after the last of them may
@@ -290,9 +299,15 @@ std::optional<std::string> ContextFetcher::idQuery(std::vector<Value>& parameter
     if (order_.needsMemory()) {
         return std::nullopt;
     }
-    std::string orderBy;
-    std::string body = sqlBody(parameters, orderBy);
-    return "SELECT t0.\"_id\"" + body + orderBy;
+    return exactQuery(queries(Select::IDs, false), parameters);
+}
+
+std::string ContextFetcher::exactQuery(const Queries& queries, std::vector<Value>& parameters) {
+    // The plan's last query is the one that is always exact.
+    const auto& query = queries.list.back();
+    parameters.insert(parameters.end(), queries.parameters.begin(),
+                      queries.parameters.begin() + std::ptrdiff_t(query.parameters));
+    return query.sql;
 }
 
 std::vector<ObjectID> ContextFetcher::judgedInMemory() const {
@@ -306,11 +321,9 @@ std::vector<ObjectID> ContextFetcher::judgedInMemory() const {
 }
 
 std::size_t ContextFetcher::count() {
-    std::vector<Value> parameters;
-    std::string orderBy;
-    std::string sql = "SELECT COUNT(*)" + sqlBody(parameters, orderBy);
-    auto& statement = context_.connection_->statement(sql);
-    StoreConnection::bindAll(statement, parameters);
+    Queries queries = this->queries(Select::Count);
+    auto& statement = context_.connection_->statement(queries.list.front().sql);
+    StoreConnection::bindAll(statement, queries.parameters);
     std::size_t total = 0;
     statement.execute([&](const Tern::SQLiteRow& row, bool&) { total = row.int64(0); });
     if (!inMemory_.empty()) {

@@ -2,7 +2,8 @@
 // changed, inserted or deleted, and objects whose related objects along the request's key paths
 // have unsaved changes, are judged in memory; SQL judges and orders the rest, skipping those, and
 // the two sorted parts are merged before the offset and limit apply. Without unsaved changes that
-// matter, a fetch is one SQL query (with its LIMIT and OFFSET) and a count one SELECT COUNT.
+// matter, a fetch is one SQL query (with its LIMIT and OFFSET), or for a text search up to three
+// (SearchPlan.h), and a count one SELECT COUNT.
 //
 // fetchIDs selects only the row IDs and places the few objects judged in memory among them by
 // binary search, making (and loading) only the probed rows. An order with a comparator can't be
@@ -17,6 +18,7 @@
 #include "store/FetchRequest.h"
 #include "store/KeyPath.h"
 #include "store/ObjectContext.h"
+#include "store/SearchPlan.h"
 #include "store/SortOrder.h"
 
 namespace Quillbox {
@@ -41,6 +43,14 @@ class ContextFetcher {
     // query leaves them out; the caller judges them itself).
     std::vector<ObjectID> judgedInMemory() const;
 
+    // The queries a fetch tries in turn (see SearchPlan), with all their parameters.
+    struct Queries {
+        std::vector<SearchPlan::Query> list;
+        std::vector<Value> parameters;
+        // The number of rows the queries' LIMIT asks for, or 0.
+        std::size_t limitRows = 0;
+    };
+
   private:
     using IDSet = std::unordered_set<ObjectID, ObjectIDHash>;
     using Chain = std::vector<const RelationshipDescription*>;
@@ -50,7 +60,11 @@ class ContextFetcher {
     IDSet changedIDs(const EntityDescription& entity) const;
     IDSet ownersOf(const RelationshipDescription& relationship, const IDSet& destinations);
     void findObjectsToJudgeInMemory();
-    std::string sqlBody(std::vector<Value>& parameters, std::string& orderBy);
+    enum class Select { Rows, IDs, Count };
+    // With `paged` false, the request's offset and limit are left out.
+    Queries queries(Select select, bool paged = true);
+    static std::string exactQuery(const Queries& queries, std::vector<Value>& parameters);
+    bool mergesInMemory() const { return order_.needsMemory() || !inMemory_.empty(); }
     ObjectContext::ObjectList inMemoryMatches();
     static std::string idArray(const IDSet& ids);
 

@@ -159,6 +159,7 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
     friend class StoredObject;
     friend class ContextSaver;
     friend class ContextFetcher;
+    friend class IncrementalFetch;
 
     struct ObjectSet {
         std::unordered_map<const StoredObject*, ObjectPtr> objects;

@@ -2,6 +2,7 @@
 
 #include "store/EntityDescription.h"
 #include "store/EntityTable.h"
+#include "store/SearchIndex.h"
 
 namespace Quillbox {
 
@@ -98,9 +99,14 @@ std::string PredicateCompiler::throughHops(const PredicateNode& node, const KeyP
     std::string key = alias + "." + EntityTable::column(relationship);
     std::string table = EntityTable::table(*relationship.destination);
     std::string inner = newAlias();
-    std::string present = "(" + key + " IN (SELECT " + inner + ".\"_id\" FROM " + table + " " +
-                          inner + " WHERE " +
-                          throughHops(node, path, hop + 1, inner, trueWhenBroken) + "))";
+    std::string test = throughHops(node, path, hop + 1, inner, trueWhenBroken);
+    // A text search tests one related row per row: the set of all rows that match it may be most
+    // of the table.
+    std::string present = node.kind == Predicate::Kind::Contains
+                              ? "EXISTS (SELECT 1 FROM " + table + " " + inner + " WHERE " + inner +
+                                    ".\"_id\" = " + key + " AND " + test + ")"
+                              : "(" + key + " IN (SELECT " + inner + ".\"_id\" FROM " + table +
+                                    " " + inner + " WHERE " + test + "))";
     if (!trueWhenBroken) {
         return present;
     }
@@ -166,9 +172,9 @@ std::string PredicateCompiler::leaf(const PredicateNode& node, const KeyPath& pa
             return sql + "))";
         }
         case Predicate::Kind::Contains: {
-            std::string column = node.folded ? EntityTable::foldedColumn(*path.attribute)
-                                             : EntityTable::column(*path.attribute);
-            return "(instr(" + alias + "." + column + ", " + parameter(node.needle) + ") > 0)";
+            std::string text = node.folded ? foldedText(path, alias)
+                                           : alias + "." + EntityTable::column(*path.attribute);
+            return "(instr(" + text + ", " + parameter(node.needle) + ") > 0)";
         }
         case Predicate::Kind::Any: {
             const RelationshipDescription& toMany = *path.relationship;
@@ -181,6 +187,70 @@ std::string PredicateCompiler::leaf(const PredicateNode& node, const KeyPath& pa
         default:
             return "0";
     }
+}
+
+std::string PredicateCompiler::foldedText(const KeyPath& path, const std::string& alias) const {
+    std::string stored = alias + "." + EntityTable::foldedColumn(*path.attribute);
+    auto unindexed = unindexed_.find(path.entity->name());
+    if (unindexed == unindexed_.end()) {
+        return stored;
+    }
+    // Rows the index has not reached may have been folded by another Unicode version, or not at
+    // all.
+    return "(CASE WHEN " + alias + ".\"_id\" >= " + std::to_string(unindexed->second) + " THEN " +
+           stored + " ELSE quillbox_fold(" + alias + "." + EntityTable::column(*path.attribute) +
+           ") END)";
+}
+
+std::optional<std::string> PredicateCompiler::candidates(const Predicate& predicate,
+                                                         const EntityDescription& entity) {
+    const PredicateNode& node = predicate.node();
+    switch (node.kind) {
+        case Predicate::Kind::And:
+            for (const auto& child : node.children) {
+                if (auto found = candidates(child, entity)) {
+                    return found;
+                }
+            }
+            return std::nullopt;
+        case Predicate::Kind::Or: {
+            std::string all;
+            for (const auto& child : node.children) {
+                auto found = candidates(child, entity);
+                if (!found) {
+                    return std::nullopt;
+                }
+                all += (all.empty() ? "" : " UNION ") + *found;
+            }
+            return all.empty() ? std::nullopt : std::optional(all);
+        }
+        case Predicate::Kind::Contains:
+            if (!node.folded) {
+                return std::nullopt;
+            }
+            return leafCandidates(node, KeyPath::resolve(entity, node.key.path), 0);
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<std::string> PredicateCompiler::leafCandidates(const PredicateNode& node,
+                                                             const KeyPath& path, std::size_t hop) {
+    if (hop < path.hops.size()) {
+        auto inner = leafCandidates(node, path, hop + 1);
+        if (!inner) {
+            return std::nullopt;
+        }
+        const RelationshipDescription& relationship = *path.hops[hop];
+        return "SELECT \"_id\" FROM " + EntityTable::table(*relationship.entity) + " WHERE " +
+               EntityTable::column(relationship) + " IN (" + *inner + ")";
+    }
+    if (!SearchIndex::canFind(node.needle) || unindexed_.count(path.entity->name())) {
+        return std::nullopt;
+    }
+    std::string index = SearchIndex::table(*path.entity, *path.attribute);
+    return "SELECT rowid FROM " + index + " WHERE " + index + " MATCH " +
+           parameter(SearchIndex::phraseQuery(node.needle));
 }
 
 std::string PredicateCompiler::sortKey(const KeyPath& path, const std::string& alias) {

@@ -4,10 +4,16 @@
 // subqueries (so indexes on the keys apply), nil follows the rules in Predicate.h, and every
 // negated part is made NULL-free first.
 //
+// contains[cd] compares with the stored folded copy, except for rows that the search index has not
+// reached yet (setUnindexedRows), whose text is folded in SQL; candidates() asks the search index.
+//
 // An object ID constant becomes its row ID when it is a saved object of this store and of the right
 // entity, and -1 (which matches no row) otherwise.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +31,18 @@ class PredicateCompiler {
     // been validated for the entity.
     std::string where(const Predicate& predicate, const EntityDescription& entity,
                       const std::string& alias);
+    // A SELECT of the row IDs of `entity` among which every object matching the predicate is, when
+    // the search index can narrow the predicate down (a contains[cd] of three or more characters,
+    // alone or combined with others by AND, or by OR with other such terms), else nothing. The
+    // candidates still need the predicate's test.
+    std::optional<std::string> candidates(const Predicate& predicate,
+                                          const EntityDescription& entity);
+    // Per entity name, the row ID below which its search index is incomplete
+    // (SearchIndex::pendingRows).
+    void setUnindexedRows(std::map<std::string, std::int64_t> rows) {
+        unindexed_ = std::move(rows);
+    }
+
     // The SQL value of a sort key (an attribute, to-one or self, through to-ones).
     std::string sortKey(const KeyPath& path, const std::string& alias);
 
@@ -45,10 +63,14 @@ class PredicateCompiler {
     std::string throughHops(const PredicateNode& node, const KeyPath& path, std::size_t hop,
                             const std::string& alias, bool trueWhenBroken);
     Value constant(const Value& value, const KeyPath& path) const;
+    std::string foldedText(const KeyPath& path, const std::string& alias) const;
+    std::optional<std::string> leafCandidates(const PredicateNode& node, const KeyPath& path,
+                                              std::size_t hop);
 
     const StoreIdentity& store_;
     std::vector<Value> parameters_;
     int aliases_ = 0;
+    std::map<std::string, std::int64_t> unindexed_;
 };
 
 }  // namespace Quillbox

@@ -4,6 +4,8 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include "store/ObjectContext.h"
+#include "store/SearchIndex.h"
+#include "store/SearchIndexBuilder.h"
 #include "store/SerialWorker.h"
 #include "store/StoreChanges.h"
 #include "store/StoreConnection.h"
@@ -18,6 +20,7 @@ std::unique_ptr<Tern::SQLite> StoreCoordinator::connect(const std::string& path,
                                                         const StoreOptions& options) {
     auto database = Tern::SQLite::open(path);
     database->setBusyTimeout(options.busyTimeout);
+    SearchIndex::registerFunctions(*database);
     return database;
 }
 
@@ -40,11 +43,17 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const M
         configure(*database, path, options);
         auto identity = std::make_shared<StoreIdentity>();
         identity->uuid = schema.prepare(*database);
+        bool indexPending = !SearchIndex::pendingRows(*database).empty();
         identity->session = boost::uuids::to_string(boost::uuids::random_generator()());
         identity->model = std::move(model);
-        return std::shared_ptr<StoreCoordinator>(
+        std::shared_ptr<StoreCoordinator> coordinator(
             new StoreCoordinator(std::move(identity), path, options,
                                  std::make_unique<StoreConnection>(std::move(database))));
+        if (indexPending && options.buildSearchIndex && path != ":memory:") {
+            coordinator->indexBuilder_ =
+                std::thread([raw = coordinator.get()] { raw->buildSearchIndex(); });
+        }
+        return coordinator;
     } catch (Tern::Error& error) {
         error.prefix("Can't open the store at '" + path + "': ");
         throw;
@@ -59,7 +68,27 @@ StoreCoordinator::StoreCoordinator(std::shared_ptr<const StoreIdentity> identity
       options_(options),
       firstConnection_(std::move(connection)) {}
 
-StoreCoordinator::~StoreCoordinator() = default;
+StoreCoordinator::~StoreCoordinator() {
+    stopping_ = true;
+    if (indexBuilder_.joinable()) {
+        indexBuilder_.join();
+    }
+}
+
+void StoreCoordinator::buildSearchIndex() {
+    // Small batches keep each write transaction short, so a save of the main context waits little.
+    constexpr std::size_t kRowsPerBatch = 200;
+    try {
+        auto database = connect(path_, options_);
+        configure(*database, path_, options_);
+        SearchIndexBuilder builder(*database, model());
+        while (!stopping_ && builder.step(kRowsPerBatch)) {
+        }
+    } catch (const Tern::Error&) {
+        // The rows stay marked as waiting, searches stay exact by folding them in SQL, and the next
+        // opening of the store resumes.
+    }
+}
 
 std::shared_ptr<ObjectContext> StoreCoordinator::adopt(ObjectContext* context) {
     std::shared_ptr<ObjectContext> handle(context);

@@ -16,11 +16,17 @@
 //
 // The coordinator is shared by its contexts and lives as long as the longest of them; it may be
 // used from any thread (its context list and pool are guarded by a mutex).
+//
+// When the store's search index is incomplete, the coordinator completes it on a thread with a
+// connection of its own, in short batches; destroying the coordinator stops that thread after its
+// current batch. Opening never waits for it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -91,6 +97,8 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
 
     static constexpr std::size_t kPoolSize = 4;
 
+    void buildSearchIndex();
+
     std::shared_ptr<const StoreIdentity> identity_;
     std::string path_;
     StoreOptions options_;
@@ -98,6 +106,8 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
     std::unique_ptr<StoreConnection> firstConnection_;
     std::vector<std::weak_ptr<ObjectContext>> contexts_;
     std::vector<std::pair<std::unique_ptr<StoreConnection>, std::unique_ptr<SerialWorker>>> pool_;
+    std::atomic<bool> stopping_{false};
+    std::thread indexBuilder_;
 };
 
 }  // namespace Quillbox

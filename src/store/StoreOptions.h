@@ -14,6 +14,9 @@ struct StoreOptions {
     // Sync the log at every commit (survives a power cut) instead of at checkpoints (survives a
     // crash of the program, not of the machine).
     bool fullSync = false;
+    // Complete an incomplete search index (SearchIndex.h) on a thread of the store's own after
+    // opening. Tests that drive SearchIndexBuilder themselves turn it off.
+    bool buildSearchIndex = true;
 };
 
 }  // namespace Quillbox

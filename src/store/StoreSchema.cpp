@@ -8,7 +8,7 @@
 
 #include "store/EntityTable.h"
 #include "store/Model.h"
-#include "store/TextFolding.h"
+#include "store/SearchIndex.h"
 #include "tern/Error.h"
 #include "tern/sqlite/SQLite.h"
 #include "tern/sqlite/SQLiteStatement.h"
@@ -49,8 +49,6 @@ std::string literal(const Value& value) {
 struct Column {
     std::string name;
     std::string definition;
-    // For a folded copy: the attribute it copies.
-    const AttributeDescription* foldedFrom = nullptr;
 };
 
 std::vector<Column> columnsOf(const EntityDescription& entity) {
@@ -65,7 +63,7 @@ std::vector<Column> columnsOf(const EntityDescription& entity) {
         }
         columns.push_back({attribute.name, definition});
         if (attribute.searchable) {
-            columns.push_back({attribute.name + "__folded", "TEXT", &attribute});
+            columns.push_back({attribute.name + "__folded", "TEXT"});
         }
     }
     for (const auto* toOne : entity.toOneRelationships()) {
@@ -83,25 +81,6 @@ std::set<std::string> existingColumns(Tern::SQLite& database, const std::string&
     statement->execute(
         [&](const Tern::SQLiteRow& row, bool&) { names.insert(std::string(*row.text(1))); });
     return names;
-}
-
-void fillFolded(Tern::SQLite& database, const EntityDescription& entity,
-                const AttributeDescription& attribute) {
-    std::vector<std::pair<std::int64_t, std::string>> rows;
-    auto select = database.prepare("SELECT \"_id\", " + EntityTable::column(attribute) + " FROM " +
-                                   EntityTable::table(entity) + " WHERE " +
-                                   EntityTable::column(attribute) + " IS NOT NULL");
-    select->execute([&](const Tern::SQLiteRow& row, bool&) {
-        rows.emplace_back(row.int64(0), std::string(*row.text(1)));
-    });
-    auto update =
-        database.prepare("UPDATE " + EntityTable::table(entity) + " SET " +
-                         EntityTable::foldedColumn(attribute) + " = ?1 WHERE \"_id\" = ?2");
-    for (const auto& [rowID, text] : rows) {
-        update->bindText(1, foldForSearch(text));
-        update->bindInt64(2, rowID);
-        update->execute();
-    }
 }
 
 void createIndex(Tern::SQLite& database, const EntityDescription& entity,
@@ -139,9 +118,6 @@ void StoreSchema::addMissing(Tern::SQLite& database, const Model& model) {
                 }
                 database.exec("ALTER TABLE " + EntityTable::table(*entity) + " ADD COLUMN " +
                               EntityTable::quote(column.name) + " " + column.definition);
-                if (column.foldedFrom) {
-                    fillFolded(database, *entity, *column.foldedFrom);
-                }
             }
         }
         for (const auto& attribute : entity->attributes()) {
@@ -221,6 +197,7 @@ std::string StoreSchema::prepare(Tern::SQLite& database) const {
         Tern::SQLiteTransaction transaction(database);
         database.exec("CREATE TABLE \"_metadata\" (\"key\" TEXT PRIMARY KEY, \"value\")");
         addMissing(database, model_);
+        SearchIndex::prepare(database, model_, true);
         auto insert =
             database.prepare("INSERT INTO \"_metadata\" (\"key\", \"value\") VALUES (?1, ?2)");
         insert->bindText(1, versionKey);
@@ -232,16 +209,17 @@ std::string StoreSchema::prepare(Tern::SQLite& database) const {
         transaction.commit();
         return uuid;
     }
+    Tern::SQLiteTransaction transaction(database);
     if (version_ < model_.version()) {
-        Tern::SQLiteTransaction transaction(database);
         addMissing(database, model_);
         auto update =
             database.prepare("UPDATE \"_metadata\" SET \"value\" = ?1 WHERE \"key\" = ?2");
         update->bindInt64(1, model_.version());
         update->bindText(2, versionKey);
         update->execute();
-        transaction.commit();
     }
+    SearchIndex::prepare(database, model_, false);
+    transaction.commit();
     return uuid_;
 }
 

@@ -1,8 +1,9 @@
 // StoreSchema: creates a new store's tables, or checks an existing store's model version and
 // migrates an older one: tables, columns (with their defaults) and indexes that the model has and
-// the store lacks are added, and the folded copies of newly searchable attributes are filled, all
-// in one transaction together with the new version number. Columns and tables the model no longer
-// has are left alone. The store's UUID and model version live in the table "_metadata".
+// the store lacks are added, in one transaction together with the new version number, and the
+// search index is prepared (SearchIndex.h; folded copies of newly searchable attributes are filled
+// later, in the background, by SearchIndexBuilder). Columns and tables the model no longer has are
+// left alone. The store's UUID and model version live in the table "_metadata".
 //
 // Opening is two steps so that a file we refuse is never written to: inspect() only reads, and
 // the caller configures the connection (journal mode) and calls prepare() once it passed.

@@ -4,7 +4,8 @@
 //
 // Entity and attribute names are part of stored queries, settings and sync payloads: never rename
 // them. Raise kPasteboardModelVersion with every change of the model; the store migrates older
-// stores when it opens them and refuses newer ones.
+// stores when it opens them and refuses newer ones. Version 2 added the search index over the
+// folded texts.
 #pragma once
 
 #include <cstdint>
