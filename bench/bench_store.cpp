@@ -157,8 +157,7 @@ void BM_InsertClipping(benchmark::State& state) {
     std::vector<std::vector<PasteboardItem>> copies(kTexts);
     for (auto& items : copies) {
         PasteboardItem item;
-        item.setData(PasteboardType::kString,
-                     byteArrayFromString(randomText(seed++, kTextBytes)));
+        item.setData(PasteboardType::kString, byteArrayFromString(randomText(seed++, kTextBytes)));
         items.push_back(std::move(item));
     }
 
@@ -222,8 +221,7 @@ void BM_FindByCrc64(benchmark::State& state) {
     std::shared_ptr<PasteboardContents> unsaved;
     if (withUnsaved) {
         PasteboardItem item;
-        item.setData(PasteboardType::kString,
-                     byteArrayFromString(randomText(99, 1024)));
+        item.setData(PasteboardType::kString, byteArrayFromString(randomText(99, 1024)));
         unsaved = PasteboardContents::createWithItems(
             {item}, *history.context,
             dateFromSecondsSince1970(shape.creationDateOf(shape.clippings)));

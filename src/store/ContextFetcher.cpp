@@ -17,6 +17,9 @@ ContextFetcher::ContextFetcher(ObjectContext& context, const FetchRequest& reque
       entity_(context.entityNamed(request.entityName)),
       order_(entity_, request.sortDescriptors) {
     request.predicate.validate(entity_);
+    if (order_.scope()) {
+        order_.scope()->validate(entity_);
+    }
     if (context_.hasChanges()) {
         findObjectsToJudgeInMemory();
     }
@@ -145,25 +148,78 @@ void ContextFetcher::findObjectsToJudgeInMemory() {
     }
 }
 
-std::string ContextFetcher::sqlBody(std::vector<Value>& parameters, std::string& orderBy) {
+std::string ContextFetcher::sqlBody(Part part, std::vector<Value>& parameters,
+                                    std::string& orderBy) {
     PredicateCompiler compiler(*context_.coordinator_->identity());
     std::string sql = " FROM " + EntityTable::table(entity_) + " t0 WHERE " +
                       compiler.where(request_.predicate, entity_, "t0");
+    if (part != Part::All) {
+        std::string inScope = compiler.where(*order_.scope(), entity_, "t0");
+        sql +=
+            part == Part::InScope ? " AND " + inScope : " AND (NOT COALESCE(" + inScope + ", 0))";
+    }
     if (!inMemory_.empty()) {
         sql += " AND t0.\"_id\" NOT IN (SELECT value FROM json_each(" +
                compiler.parameter(idArray(inMemory_)) + "))";
     }
-    if (!order_.needsMemory()) {
+    if (!order_.needsMemory() && part != Part::InScope) {
         bool ascending = true;
         for (std::size_t i = 0; i < order_.paths().size(); ++i) {
-            ascending = request_.sortDescriptors[i].ascending;
-            orderBy +=
-                compiler.sortKey(order_.paths()[i], "t0") + (ascending ? " ASC, " : " DESC, ");
+            const auto& descriptor = request_.sortDescriptors[i];
+            ascending = descriptor.ascending;
+            if (descriptor.scope) {
+                // Equal for every row out of the scope.
+                continue;
+            }
+            std::string key = descriptor.storedKey.empty()
+                                  ? compiler.sortKey(order_.paths()[i], "t0")
+                                  : "t0." + EntityTable::quote(descriptor.storedKey);
+            orderBy += key + (ascending ? " ASC, " : " DESC, ");
         }
         orderBy = " ORDER BY " + orderBy + "t0.\"_id\"" + (ascending ? " ASC" : " DESC");
     }
     parameters = compiler.parameters();
     return sql;
+}
+
+ObjectContext::ObjectList ContextFetcher::readRows(const std::string& sql,
+                                                   const std::vector<Value>& parameters) {
+    const auto& store = context_.coordinator_->identity();
+    std::vector<EntityTable::Row> rows;
+    auto& statement = context_.connection_->statement(sql);
+    StoreConnection::bindAll(statement, parameters);
+    statement.execute([&](const Tern::SQLiteRow& row, bool&) {
+        rows.push_back(EntityTable::readRow(row, entity_, store));
+    });
+
+    ObjectContext::ObjectList result;
+    result.reserve(rows.size());
+    for (auto& row : rows) {
+        auto object = context_.registerObject(ObjectID::permanent(store, entity_, row.rowID));
+        context_.applyRow(*object, std::move(row.attributes), std::move(row.toOnes));
+        result.push_back(std::move(object));
+    }
+    return result;
+}
+
+void ContextFetcher::mergeInto(ObjectContext::ObjectList& sorted,
+                               ObjectContext::ObjectList extra) const {
+    auto before = [&](const auto& a, const auto& b) { return order_(*a, *b); };
+    std::stable_sort(extra.begin(), extra.end(), before);
+    // Few extra objects against many sorted ones: a binary search for each keeps the comparisons
+    // (which may load objects) logarithmic in the sorted part.
+    ObjectContext::ObjectList merged;
+    merged.reserve(sorted.size() + extra.size());
+    auto next = sorted.begin();
+    for (auto& object : extra) {
+        auto place = std::upper_bound(next, sorted.end(), object, before);
+        merged.insert(merged.end(), std::make_move_iterator(next), std::make_move_iterator(place));
+        merged.push_back(std::move(object));
+        next = place;
+    }
+    merged.insert(merged.end(), std::make_move_iterator(next),
+                  std::make_move_iterator(sorted.end()));
+    sorted = std::move(merged);
 }
 
 ObjectContext::ObjectList ContextFetcher::inMemoryMatches() {
@@ -183,44 +239,45 @@ ObjectContext::ObjectList ContextFetcher::inMemoryMatches() {
     return matches;
 }
 
-ObjectContext::ObjectList ContextFetcher::fetch() {
-    std::vector<Value> parameters;
+std::string ContextFetcher::orderedQuery(std::vector<Value>& parameters) {
     std::string orderBy;
-    std::string body = sqlBody(parameters, orderBy);
+    std::string body = sqlBody(isScoped() ? Part::OutOfScope : Part::All, parameters, orderBy);
     std::string sql = "SELECT " + EntityTable::selectList(entity_, "t0") + body + orderBy;
-    bool mergeInMemory = order_.needsMemory() || !inMemory_.empty();
     if (request_.limit > 0 && !order_.needsMemory()) {
-        std::size_t limit = mergeInMemory ? request_.offset + request_.limit : request_.limit;
+        std::size_t limit = mergesInMemory() ? request_.offset + request_.limit : request_.limit;
         sql += " LIMIT " + std::to_string(limit);
     }
-    if (request_.offset > 0 && !mergeInMemory) {
+    if (request_.offset > 0 && !mergesInMemory()) {
         sql += (request_.limit > 0 ? "" : " LIMIT -1") + std::string(" OFFSET ") +
                std::to_string(request_.offset);
     }
+    return sql;
+}
 
-    const auto& store = context_.coordinator_->identity();
-    std::vector<EntityTable::Row> rows;
-    auto& statement = context_.connection_->statement(sql);
-    StoreConnection::bindAll(statement, parameters);
-    statement.execute([&](const Tern::SQLiteRow& row, bool&) {
-        rows.push_back(EntityTable::readRow(row, entity_, store));
-    });
-
-    ObjectContext::ObjectList result;
-    result.reserve(rows.size());
-    for (auto& row : rows) {
-        auto object = context_.registerObject(ObjectID::permanent(store, entity_, row.rowID));
-        context_.applyRow(*object, std::move(row.attributes), std::move(row.toOnes));
-        result.push_back(std::move(object));
-    }
-    if (!mergeInMemory) {
+ObjectContext::ObjectList ContextFetcher::fetch() {
+    std::vector<Value> parameters;
+    std::string sql = orderedQuery(parameters);
+    ObjectContext::ObjectList result = readRows(sql, parameters);
+    if (!mergesInMemory()) {
         return result;
     }
-    for (auto& object : inMemoryMatches()) {
-        result.push_back(std::move(object));
+
+    ObjectContext::ObjectList extra = inMemoryMatches();
+    if (isScoped()) {
+        std::string ignored;
+        std::string body = sqlBody(Part::InScope, parameters, ignored);
+        for (auto& object :
+             readRows("SELECT " + EntityTable::selectList(entity_, "t0") + body, parameters)) {
+            extra.push_back(std::move(object));
+        }
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [&](const auto& a, const auto& b) { return order_(*a, *b); });
+    if (order_.needsMemory()) {
+        result.insert(result.end(), extra.begin(), extra.end());
+        std::stable_sort(result.begin(), result.end(),
+                         [&](const auto& a, const auto& b) { return order_(*a, *b); });
+    } else {
+        mergeInto(result, std::move(extra));
+    }
     std::size_t begin = std::min(request_.offset, result.size());
     std::size_t end =
         request_.limit > 0 ? std::min(result.size(), begin + request_.limit) : result.size();
@@ -230,7 +287,7 @@ ObjectContext::ObjectList ContextFetcher::fetch() {
 std::size_t ContextFetcher::count() {
     std::vector<Value> parameters;
     std::string orderBy;
-    std::string sql = "SELECT COUNT(*)" + sqlBody(parameters, orderBy);
+    std::string sql = "SELECT COUNT(*)" + sqlBody(Part::All, parameters, orderBy);
     auto& statement = context_.connection_->statement(sql);
     StoreConnection::bindAll(statement, parameters);
     std::size_t total = 0;

@@ -9,8 +9,14 @@
 //
 // The coordinator is shared by its contexts and lives as long as the longest of them; it may be
 // used from any thread (it holds nothing mutable after opening, but the connection it hands over).
+//
+// When opening added derived columns to existing rows, the coordinator fills them on a worker
+// thread of its own, over its own connection, in short transactions that interleave with the
+// contexts' saves; destroying the coordinator stops the filling after the current batch (the next
+// opening carries on).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +32,7 @@ class SQLite;
 namespace Quillbox {
 
 class ObjectContext;
+class SerialWorker;
 class StoreConnection;
 
 class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
@@ -49,18 +56,26 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
     // Tern::Error for an in-memory store, whose only connection belongs to the main context.
     std::shared_ptr<ObjectContext> newBackgroundContext();
 
+    // Blocks until the derived columns of existing rows are filled; returns at once when there
+    // was nothing to fill.
+    void waitUntilDerivedColumnsAreFilled();
+
   private:
     StoreCoordinator(std::shared_ptr<const StoreIdentity> identity, std::string path,
                      StoreOptions options, std::unique_ptr<StoreConnection> connection);
 
     static std::unique_ptr<Tern::SQLite> connect(const std::string& path,
-                                                 const StoreOptions& options);
+                                                 const StoreOptions& options, const Model& model);
+    void startFillingDerivedColumns();
 
     std::shared_ptr<const StoreIdentity> identity_;
     std::string path_;
     StoreOptions options_;
     std::mutex mutex_;
     std::unique_ptr<StoreConnection> firstConnection_;
+    std::atomic<bool> stopFilling_{false};
+    // Declared last, so that it is joined before anything it uses goes.
+    std::unique_ptr<SerialWorker> filler_;
 };
 
 }  // namespace Quillbox

@@ -1,5 +1,7 @@
 #include "app/model/PasteboardModel.h"
 
+#include "app/lists/ClippingSortSchema.h"
+
 #include "app/model/PasteboardContents.h"
 #include "app/model/PasteboardContentsApp.h"
 #include "app/model/PasteboardContentsItem.h"
@@ -33,6 +35,8 @@ void addContents(Model& model) {
     contents.addIndex({"list", "creationDate"});
     contents.addIndex({"itemsWrapper"});
     contents.addIndex({"shortcut"});
+    // Every sort order of the history in SQL.
+    ClippingSortSchema::addTo(model, contents);
 }
 
 void addItemsWrapper(Model& model) {

@@ -15,7 +15,7 @@
 namespace Quillbox {
 
 inline constexpr char kPasteboardModelName[] = "Pasteboard";
-inline constexpr std::int64_t kPasteboardModelVersion = 1;
+inline constexpr std::int64_t kPasteboardModelVersion = 2;
 
 namespace EntityName {
 inline constexpr char kContents[] = "PasteboardContents";
