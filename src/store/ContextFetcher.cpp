@@ -153,10 +153,14 @@ std::string ContextFetcher::sqlBody(Part part, std::vector<Value>& parameters,
     PredicateCompiler compiler(*context_.coordinator_->identity());
     std::string sql = " FROM " + EntityTable::table(entity_) + " t0 WHERE " +
                       compiler.where(request_.predicate, entity_, "t0");
-    if (part != Part::All) {
-        std::string inScope = compiler.where(*order_.scope(), entity_, "t0");
-        sql +=
-            part == Part::InScope ? " AND " + inScope : " AND (NOT COALESCE(" + inScope + ", 0))";
+    if (part == Part::InScope) {
+        sql += " AND " + compiler.where(*order_.scope(), entity_, "t0");
+    }
+    // The rest skips the scope's rows by row ID rather than by testing the scope, so that SQL can
+    // answer from the order's index alone.
+    if (part == Part::OutOfScope && !scopeRows_.empty()) {
+        sql += " AND t0.\"_id\" NOT IN (SELECT value FROM json_each(" +
+               compiler.parameter(idArray(scopeRows_)) + "))";
     }
     if (!inMemory_.empty()) {
         sql += " AND t0.\"_id\" NOT IN (SELECT value FROM json_each(" +
@@ -256,20 +260,22 @@ std::string ContextFetcher::orderedQuery(std::vector<Value>& parameters) {
 
 ObjectContext::ObjectList ContextFetcher::fetch() {
     std::vector<Value> parameters;
+    ObjectContext::ObjectList extra;
+    if (isScoped()) {
+        std::string ignored;
+        std::string body = sqlBody(Part::InScope, parameters, ignored);
+        extra = readRows("SELECT " + EntityTable::selectList(entity_, "t0") + body, parameters);
+        for (const auto& object : extra) {
+            scopeRows_.insert(object->objectID());
+        }
+    }
     std::string sql = orderedQuery(parameters);
     ObjectContext::ObjectList result = readRows(sql, parameters);
     if (!mergesInMemory()) {
         return result;
     }
-
-    ObjectContext::ObjectList extra = inMemoryMatches();
-    if (isScoped()) {
-        std::string ignored;
-        std::string body = sqlBody(Part::InScope, parameters, ignored);
-        for (auto& object :
-             readRows("SELECT " + EntityTable::selectList(entity_, "t0") + body, parameters)) {
-            extra.push_back(std::move(object));
-        }
+    for (auto& object : inMemoryMatches()) {
+        extra.push_back(std::move(object));
     }
     if (order_.needsMemory()) {
         result.insert(result.end(), extra.begin(), extra.end());

@@ -41,7 +41,8 @@ class ContextFetcher {
     IDSet changedIDs(const EntityDescription& entity) const;
     IDSet ownersOf(const RelationshipDescription& relationship, const IDSet& destinations);
     void findObjectsToJudgeInMemory();
-    // Which rows of the matches a query reads, given the order's scope.
+    // Which rows of the matches a query reads, given the order's scope (out of it: those not
+    // read in it).
     enum class Part { All, InScope, OutOfScope };
     std::string sqlBody(Part part, std::vector<Value>& parameters, std::string& orderBy);
     ObjectContext::ObjectList readRows(const std::string& sql,
@@ -57,6 +58,8 @@ class ContextFetcher {
     SortOrder order_;
     std::vector<Chain> chains_;
     IDSet inMemory_;
+    // The rows in the order's scope, once read.
+    IDSet scopeRows_;
 };
 
 }  // namespace Quillbox
