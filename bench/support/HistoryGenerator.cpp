@@ -30,7 +30,7 @@ using namespace Quillbox;
 
 // Raise whenever the generator writes different clippings for the same shape, so that stale cached
 // stores are rebuilt.
-constexpr int kGeneratorVersion = 2;
+constexpr int kGeneratorVersion = 3;
 constexpr std::size_t kClippingsPerSave = 1'000;
 
 fs::path cacheFolder() {
@@ -214,6 +214,8 @@ void generateHistory(const HistoryShape& shape, const std::string& path) {
         }
         auto contents = PasteboardContents::createWithItems(
             items, *context, dateFromSecondsSince1970(shape.creationDateOf(index)));
+        // The default rank, as every clipping has once the store has been opened by the app.
+        contents->setRankInList(0);
         if (!applications.empty()) {
             contents->setApplication(applications[random() % applications.size()]);
         }

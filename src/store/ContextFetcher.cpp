@@ -41,6 +41,9 @@ ContextFetcher::ContextFetcher(ObjectContext& context, const FetchRequest& reque
       entity_(context.entityNamed(request.entityName)),
       order_(entity_, request.sortDescriptors) {
     request.predicate.validate(entity_);
+    if (order_.scope()) {
+        order_.scope()->validate(entity_);
+    }
     if (context_.hasChanges()) {
         findObjectsToJudgeInMemory();
     }
@@ -169,10 +172,19 @@ void ContextFetcher::findObjectsToJudgeInMemory() {
     }
 }
 
-ContextFetcher::Queries ContextFetcher::queries(Select select, bool paged) {
+ContextFetcher::Queries ContextFetcher::queries(Select select, bool paged, Part part) {
     PredicateCompiler compiler(*context_.coordinator_->identity());
     SearchPlan search(*context_.connection_, compiler, request_.predicate, entity_);
     std::string conditions = compiler.where(request_.predicate, entity_, "t0");
+    if (part == Part::InScope) {
+        conditions += " AND " + compiler.where(*order_.scope(), entity_, "t0");
+    }
+    // The rest skips the scope's rows by row ID rather than by testing the scope, so that SQL can
+    // answer from the order's index alone.
+    if (part == Part::OutOfScope && !scopeRows_.empty()) {
+        conditions += " AND t0.\"_id\" NOT IN (SELECT value FROM json_each(" +
+                      compiler.parameter(idArray(scopeRows_)) + "))";
+    }
     if (!inMemory_.empty()) {
         conditions += " AND t0.\"_id\" NOT IN (SELECT value FROM json_each(" +
                       compiler.parameter(idArray(inMemory_)) + "))";
@@ -184,23 +196,30 @@ ContextFetcher::Queries ContextFetcher::queries(Select select, bool paged) {
         return queries;
     }
     std::string orderBy;
-    if (!order_.needsMemory()) {
+    if (!order_.needsMemory() && part != Part::InScope) {
         bool ascending = true;
         for (std::size_t i = 0; i < order_.paths().size(); ++i) {
-            ascending = request_.sortDescriptors[i].ascending;
-            orderBy +=
-                compiler.sortKey(order_.paths()[i], "t0") + (ascending ? " ASC, " : " DESC, ");
+            const auto& descriptor = request_.sortDescriptors[i];
+            ascending = descriptor.ascending;
+            if (descriptor.scope) {
+                // Equal for every row out of the scope.
+                continue;
+            }
+            std::string key = descriptor.storedKey.empty()
+                                  ? compiler.sortKey(order_.paths()[i], "t0")
+                                  : "t0." + EntityTable::quote(descriptor.storedKey);
+            orderBy += key + (ascending ? " ASC, " : " DESC, ");
         }
         orderBy = " ORDER BY " + orderBy + "t0.\"_id\"" + (ascending ? " ASC" : " DESC");
     }
     // With objects to merge from memory, SQL gives the first offset + limit rows and the merge
     // applies the offset.
     std::string limit;
-    if (paged && request_.limit > 0 && !order_.needsMemory()) {
+    if (paged && part != Part::InScope && request_.limit > 0 && !order_.needsMemory()) {
         queries.limitRows = mergesInMemory() ? request_.offset + request_.limit : request_.limit;
         limit = " LIMIT " + std::to_string(queries.limitRows);
     }
-    if (paged && request_.offset > 0 && !mergesInMemory()) {
+    if (paged && part != Part::InScope && request_.offset > 0 && !mergesInMemory()) {
         limit += (request_.limit > 0 ? "" : " LIMIT -1") + std::string(" OFFSET ") +
                  std::to_string(request_.offset);
     }
@@ -228,12 +247,11 @@ ObjectContext::ObjectList ContextFetcher::inMemoryMatches() {
     return matches;
 }
 
-ObjectContext::ObjectList ContextFetcher::fetch() {
+ObjectContext::ObjectList ContextFetcher::readRows(const Queries& queries) {
     const auto& store = context_.coordinator_->identity();
-    auto rows = run(*context_.connection_, queries(Select::Rows), [&](const Tern::SQLiteRow& row) {
+    auto rows = run(*context_.connection_, queries, [&](const Tern::SQLiteRow& row) {
         return EntityTable::readRow(row, entity_, store);
     });
-
     ObjectContext::ObjectList result;
     result.reserve(rows.size());
     for (auto& row : rows) {
@@ -241,14 +259,65 @@ ObjectContext::ObjectList ContextFetcher::fetch() {
         context_.applyRow(*object, std::move(row.attributes), std::move(row.toOnes));
         result.push_back(std::move(object));
     }
+    return result;
+}
+
+ObjectContext::ObjectList ContextFetcher::readScope() {
+    if (!isScoped()) {
+        return {};
+    }
+    auto inScope = readRows(queries(Select::Rows, false, Part::InScope));
+    for (const auto& object : inScope) {
+        scopeRows_.insert(object->objectID());
+    }
+    return inScope;
+}
+
+ContextFetcher::Part ContextFetcher::orderedPart() const {
+    return isScoped() ? Part::OutOfScope : Part::All;
+}
+
+void ContextFetcher::mergeInto(ObjectContext::ObjectList& sorted,
+                               ObjectContext::ObjectList extra) const {
+    auto before = [&](const auto& a, const auto& b) { return order_(*a, *b); };
+    std::stable_sort(extra.begin(), extra.end(), before);
+    // Few extra objects against many sorted ones: a binary search for each keeps the comparisons
+    // (which may load objects) logarithmic in the sorted part.
+    ObjectContext::ObjectList merged;
+    merged.reserve(sorted.size() + extra.size());
+    auto next = sorted.begin();
+    for (auto& object : extra) {
+        auto place = std::upper_bound(next, sorted.end(), object, before);
+        merged.insert(merged.end(), std::make_move_iterator(next), std::make_move_iterator(place));
+        merged.push_back(std::move(object));
+        next = place;
+    }
+    merged.insert(merged.end(), std::make_move_iterator(next),
+                  std::make_move_iterator(sorted.end()));
+    sorted = std::move(merged);
+}
+
+std::string ContextFetcher::orderedQuery(std::vector<Value>& parameters) {
+    readScope();
+    return exactQuery(queries(Select::Rows, true, orderedPart()), parameters);
+}
+
+ObjectContext::ObjectList ContextFetcher::fetch() {
+    ObjectContext::ObjectList extra = readScope();
+    ObjectContext::ObjectList result = readRows(queries(Select::Rows, true, orderedPart()));
     if (!mergesInMemory()) {
         return result;
     }
     for (auto& object : inMemoryMatches()) {
-        result.push_back(std::move(object));
+        extra.push_back(std::move(object));
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [&](const auto& a, const auto& b) { return order_(*a, *b); });
+    if (order_.needsMemory()) {
+        result.insert(result.end(), extra.begin(), extra.end());
+        std::stable_sort(result.begin(), result.end(),
+                         [&](const auto& a, const auto& b) { return order_(*a, *b); });
+    } else {
+        mergeInto(result, std::move(extra));
+    }
     std::size_t begin = std::min(request_.offset, result.size());
     std::size_t end =
         request_.limit > 0 ? std::min(result.size(), begin + request_.limit) : result.size();
@@ -256,9 +325,11 @@ ObjectContext::ObjectList ContextFetcher::fetch() {
 }
 
 std::string ContextFetcher::rowIDQuery(std::vector<Value>& parameters) {
-    if (mergesInMemory()) {
+    if (order_.needsMemory() || !inMemory_.empty()) {
         throw Tern::Error("Can't select rows in SQL by this request");
     }
+    // A scoped order's comparators decide only among the rows in their scope; every row's place
+    // among the others is the SQL order's, so deleting or counting by it needs no merge.
     return exactQuery(queries(Select::IDs), parameters);
 }
 
@@ -270,17 +341,22 @@ std::vector<ObjectID> ContextFetcher::fetchIDs() {
         }
         return ids;
     }
+    ObjectContext::ObjectList extra = readScope();
     const auto& store = context_.coordinator_->identity();
-    auto ids = run(*context_.connection_, queries(Select::IDs), [&](const Tern::SQLiteRow& row) {
-        return ObjectID::permanent(store, entity_, row.int64(0));
-    });
-    if (inMemory_.empty()) {
+    auto ids = run(*context_.connection_, queries(Select::IDs, true, orderedPart()),
+                   [&](const Tern::SQLiteRow& row) {
+                       return ObjectID::permanent(store, entity_, row.int64(0));
+                   });
+    if (!mergesInMemory()) {
         return ids;
     }
     // With a limit the SQL rows stop early, so an object that belongs after the last of them may
     // still have rows between: it only counts when it lands inside (or the rows are all there).
     bool complete = request_.limit == 0 || ids.size() < request_.offset + request_.limit;
-    for (const auto& object : inMemoryMatches()) {
+    for (auto& object : inMemoryMatches()) {
+        extra.push_back(std::move(object));
+    }
+    for (const auto& object : extra) {
         std::size_t place = order_.placeOf(*object, ids.size(), [&](std::size_t index) {
             return context_.objectWithID(ids[index]);
         });
@@ -299,7 +375,8 @@ std::optional<std::string> ContextFetcher::idQuery(std::vector<Value>& parameter
     if (order_.needsMemory()) {
         return std::nullopt;
     }
-    return exactQuery(queries(Select::IDs, false), parameters);
+    readScope();
+    return exactQuery(queries(Select::IDs, false, orderedPart()), parameters);
 }
 
 std::string ContextFetcher::exactQuery(const Queries& queries, std::vector<Value>& parameters) {
@@ -312,9 +389,11 @@ std::string ContextFetcher::exactQuery(const Queries& queries, std::vector<Value
 
 std::vector<ObjectID> ContextFetcher::judgedInMemory() const {
     std::vector<ObjectID> ids;
-    for (const auto& id : inMemory_) {
-        if (id.entity() == &entity_ && !id.isTemporary()) {
-            ids.push_back(id);
+    for (const auto* set : {&inMemory_, &scopeRows_}) {
+        for (const auto& id : *set) {
+            if (id.entity() == &entity_ && !id.isTemporary()) {
+                ids.push_back(id);
+            }
         }
     }
     return ids;

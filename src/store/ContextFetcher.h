@@ -39,8 +39,9 @@ class ContextFetcher {
     // selects the row IDs of the matching saved objects in order, leaving out those of
     // judgedInMemory(). Null when the order needs memory.
     std::optional<std::string> idQuery(std::vector<Value>& parameters);
-    // The saved objects of the entity whose state in the store may differ from the context's (the
-    // query leaves them out; the caller judges them itself).
+    // The saved objects of the entity that the query leaves out for the caller to judge itself:
+    // those whose state in the store may differ from the context's, and those a scoped order's
+    // comparators place (idQuery reads them first).
     std::vector<ObjectID> judgedInMemory() const;
 
     // The queries a fetch tries in turn (see SearchPlan), with all their parameters.
@@ -50,6 +51,10 @@ class ContextFetcher {
         // The number of rows the queries' LIMIT asks for, or 0.
         std::size_t limitRows = 0;
     };
+
+    // The SQL of the query that fetch() lets SQL order and limit, and its parameters: for looking
+    // at its query plan.
+    std::string orderedQuery(std::vector<Value>& parameters);
 
   private:
     using IDSet = std::unordered_set<ObjectID, ObjectIDHash>;
@@ -61,10 +66,20 @@ class ContextFetcher {
     IDSet ownersOf(const RelationshipDescription& relationship, const IDSet& destinations);
     void findObjectsToJudgeInMemory();
     enum class Select { Rows, IDs, Count };
+    // Which rows of the matches a query reads, given the order's scope (out of it: those not
+    // read in it).
+    enum class Part { All, InScope, OutOfScope };
     // With `paged` false, the request's offset and limit are left out.
-    Queries queries(Select select, bool paged = true);
+    Queries queries(Select select, bool paged = true, Part part = Part::All);
     static std::string exactQuery(const Queries& queries, std::vector<Value>& parameters);
-    bool mergesInMemory() const { return order_.needsMemory() || !inMemory_.empty(); }
+    bool isScoped() const { return order_.scope() && !order_.needsMemory(); }
+    bool mergesInMemory() const { return order_.needsMemory() || !inMemory_.empty() || isScoped(); }
+    Part orderedPart() const;
+    ObjectContext::ObjectList readRows(const Queries& queries);
+    // Reads the rows in a scoped order's scope (none for another order) and notes their IDs.
+    ObjectContext::ObjectList readScope();
+    // Places the objects of `extra` into `sorted`, which is in order already.
+    void mergeInto(ObjectContext::ObjectList& sorted, ObjectContext::ObjectList extra) const;
     ObjectContext::ObjectList inMemoryMatches();
     static std::string idArray(const IDSet& ids);
 
@@ -74,6 +89,8 @@ class ContextFetcher {
     SortOrder order_;
     std::vector<Chain> chains_;
     IDSet inMemory_;
+    // The rows in the order's scope, once read.
+    IDSet scopeRows_;
 };
 
 }  // namespace Quillbox

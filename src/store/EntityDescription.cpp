@@ -24,6 +24,11 @@ EntityDescription& EntityDescription::addIndex(std::vector<std::string> keys) {
     return *this;
 }
 
+EntityDescription& EntityDescription::addDerivedColumn(DerivedColumn column) {
+    derivedColumns_.push_back(std::move(column));
+    return *this;
+}
+
 const AttributeDescription* EntityDescription::attribute(std::string_view name) const {
     for (const auto& attribute : attributes_) {
         if (attribute.name == name) {

@@ -4,9 +4,10 @@
 // Built by adding properties before its Model is finished, read-only afterwards. Property names
 // start with a letter and hold letters, digits and single underscores; "self" is reserved.
 //
-// Indexes: each addIndex() is one SQL index over the given keys (attribute or to-one names). The
-// key of a to-one with a to-many inverse is indexed on its own (with its order column when the
-// to-many is ordered), since loading the to-many and counting it search by that key.
+// Indexes: each addIndex() is one SQL index over the given keys (attribute or to-one names, derived
+// columns or "_id", each optionally followed by " DESC" for a descending column). The key of a
+// to-one with a to-many inverse is indexed on its own (with its order column when the to-many is
+// ordered), since loading the to-many and counting it search by that key.
 #pragma once
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "store/AttributeDescription.h"
+#include "store/DerivedColumn.h"
 #include "store/RelationshipDescription.h"
 
 namespace Quillbox {
@@ -38,6 +40,7 @@ class EntityDescription {
     EntityDescription& addAttribute(AttributeDescription attribute);
     EntityDescription& addRelationship(RelationshipDescription relationship);
     EntityDescription& addIndex(std::vector<std::string> keys);
+    EntityDescription& addDerivedColumn(DerivedColumn column);
 
     // Objects of this entity are made as T, a StoredObject subclass constructible from
     // const ObjectInit& (usually by `using StoredObject::StoredObject;`).
@@ -62,6 +65,7 @@ class EntityDescription {
         return toManys_;
     }
     const std::vector<std::vector<std::string>>& indexes() const { return indexes_; }
+    const std::vector<DerivedColumn>& derivedColumns() const { return derivedColumns_; }
 
     // None when the entity has no property of that name (or of that kind).
     const AttributeDescription* attribute(std::string_view name) const;
@@ -80,6 +84,7 @@ class EntityDescription {
     std::vector<AttributeDescription> attributes_;
     std::vector<RelationshipDescription> relationships_;
     std::vector<std::vector<std::string>> indexes_;
+    std::vector<DerivedColumn> derivedColumns_;
     std::vector<const RelationshipDescription*> toOnes_;
     std::vector<const RelationshipDescription*> toManys_;
     Factory factory_;

@@ -70,6 +70,11 @@ EntityDescription& Model::addEntity(std::string name) {
     return *entities_.back();
 }
 
+void Model::addFunction(SQLFunction function) {
+    TERN_ASSERT(!finished_, "Store/Model");
+    functions_.push_back(std::move(function));
+}
+
 const EntityDescription* Model::entity(std::string_view name) const {
     for (const auto& entity : entities_) {
         if (entity->name() == name) {
@@ -130,10 +135,31 @@ void Model::finish() {
                 fail(where + " and its inverse must be one to-one and one to-many");
             }
         }
+        std::set<std::string> derivedNames;
+        for (const auto& column : entity->derivedColumns_) {
+            std::string where = entity->name() + "." + column.name;
+            if (column.name.empty() || column.name[0] != '_' ||
+                !isValidName(column.name.substr(1)) || !derivedNames.insert(column.name).second) {
+                fail("bad or repeated derived column name '" + where + "'");
+            }
+            for (const auto& key : column.dependsOn) {
+                auto dot = key.find('.');
+                const auto* relationship = entity->relationship(key.substr(0, dot));
+                bool known = dot == std::string::npos
+                                 ? entity->attribute(key) || (relationship && !relationship->toMany)
+                                 : relationship && !relationship->toMany &&
+                                       relationship->destination->attribute(key.substr(dot + 1));
+                if (!known) {
+                    fail(where + " depends on '" + key + "', which is not a key it can read");
+                }
+            }
+        }
         for (const auto& keys : entity->indexes_) {
             for (const auto& key : keys) {
-                const auto* relationship = entity->relationship(key);
-                if (!entity->attribute(key) && !(relationship && !relationship->toMany)) {
+                std::string name = key.ends_with(" DESC") ? key.substr(0, key.size() - 5) : key;
+                const auto* relationship = entity->relationship(name);
+                if (!entity->attribute(name) && !(relationship && !relationship->toMany) &&
+                    !derivedNames.count(name) && name != "_id") {
                     fail("the index of " + entity->name() + " names '" + key +
                          "', which is neither an attribute nor a to-one relationship");
                 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "store/EntityDescription.h"
+#include "store/SQLFunction.h"
 
 namespace Quillbox {
 
@@ -28,6 +29,10 @@ class Model {
     // The new entity stays owned by the model; add its properties before finish().
     EntityDescription& addEntity(std::string name);
 
+    // A function that every connection to the store has (see SQLFunction).
+    void addFunction(SQLFunction function);
+    const std::vector<SQLFunction>& functions() const { return functions_; }
+
     void finish();
     bool isFinished() const { return finished_; }
 
@@ -38,6 +43,7 @@ class Model {
   private:
     std::int64_t version_;
     std::vector<std::unique_ptr<EntityDescription>> entities_;
+    std::vector<SQLFunction> functions_;
     bool finished_ = false;
 };
 

@@ -10,8 +10,16 @@ SortOrder::SortOrder(const EntityDescription& entity, std::vector<SortDescriptor
     : descriptors_(std::move(descriptors)) {
     for (const auto& descriptor : descriptors_) {
         if (descriptor.comparator) {
-            needsMemory_ = true;
-            paths_.emplace_back();
+            if (descriptor.scope) {
+                scope_ = scope_ ? (*scope_ || *descriptor.scope) : *descriptor.scope;
+            } else if (descriptor.storedKey.empty()) {
+                needsMemory_ = true;
+            }
+            // What it reads, so that fetches judge in memory the objects whose related objects
+            // changed along the way.
+            paths_.push_back(descriptor.keyPath.empty()
+                                 ? KeyPath()
+                                 : KeyPath::resolve(entity, KeyPath::split(descriptor.keyPath)));
             continue;
         }
         KeyPath path = KeyPath::resolve(entity, KeyPath::split(descriptor.keyPath));

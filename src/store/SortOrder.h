@@ -26,10 +26,13 @@ class SortOrder {
     SortOrder(const EntityDescription& entity, std::vector<SortDescriptor> descriptors);
 
     const std::vector<SortDescriptor>& descriptors() const { return descriptors_; }
-    // One per descriptor; an empty path for a descriptor with a comparator.
+    // One per descriptor: its key path resolved (empty for a comparator without one).
     const std::vector<KeyPath>& paths() const { return paths_; }
-    // Some descriptor has a comparator, so the order can't be left to SQL.
+    // Some descriptor has a comparator with neither a stored key nor a scope, so the order can't
+    // be left to SQL.
     bool needsMemory() const { return needsMemory_; }
+    // The objects that scoped comparators tell apart (the disjunction of the scopes), if any.
+    const std::optional<Predicate>& scope() const { return scope_; }
 
     // Whether `a` comes before `b`. Loads faults and walks to-ones as needed.
     bool operator()(StoredObject& a, StoredObject& b) const;
@@ -48,6 +51,7 @@ class SortOrder {
     std::vector<SortDescriptor> descriptors_;
     std::vector<KeyPath> paths_;
     bool needsMemory_ = false;
+    std::optional<Predicate> scope_;
 };
 
 }  // namespace Quillbox

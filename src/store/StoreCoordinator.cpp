@@ -3,6 +3,7 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include "platform/Warning.h"
 #include "store/ObjectContext.h"
 #include "store/SearchIndex.h"
 #include "store/SearchIndexBuilder.h"
@@ -16,9 +17,20 @@
 
 namespace Quillbox {
 
+namespace {
+
+// Rows per transaction of the filling: small enough that a save waits little for one.
+constexpr std::size_t fillBatchRows = 2000;
+
+}  // namespace
+
 std::unique_ptr<Tern::SQLite> StoreCoordinator::connect(const std::string& path,
-                                                        const StoreOptions& options) {
+                                                        const StoreOptions& options,
+                                                        const Model& model) {
     auto database = Tern::SQLite::open(path);
+    for (const auto& function : model.functions()) {
+        function.registerOn(*database);
+    }
     database->setBusyTimeout(options.busyTimeout);
     SearchIndex::registerFunctions(*database);
     return database;
@@ -37,13 +49,14 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const M
                                                          const StoreOptions& options) {
     TERN_ASSERT(model && model->isFinished(), "Store/StoreCoordinator");
     try {
-        auto database = connect(path, options);
+        auto database = connect(path, options, *model);
         // A file that is not ours must not even change its journal mode.
         auto schema = StoreSchema::inspect(*database, *model);
         configure(*database, path, options);
         auto identity = std::make_shared<StoreIdentity>();
         identity->uuid = schema.prepare(*database);
         bool indexPending = !SearchIndex::pendingRows(*database).empty();
+        bool hasFill = StoreSchema::hasDerivedColumnsToFill(*database);
         identity->session = boost::uuids::to_string(boost::uuids::random_generator()());
         identity->model = std::move(model);
         std::shared_ptr<StoreCoordinator> coordinator(
@@ -52,6 +65,9 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const M
         if (indexPending && options.buildSearchIndex && path != ":memory:") {
             coordinator->indexBuilder_ =
                 std::thread([raw = coordinator.get()] { raw->buildSearchIndex(); });
+        }
+        if (path != ":memory:" && hasFill) {
+            coordinator->startFillingDerivedColumns();
         }
         return coordinator;
     } catch (Tern::Error& error) {
@@ -70,6 +86,7 @@ StoreCoordinator::StoreCoordinator(std::shared_ptr<const StoreIdentity> identity
 
 StoreCoordinator::~StoreCoordinator() {
     stopping_ = true;
+    stopFilling_ = true;
     if (indexBuilder_.joinable()) {
         indexBuilder_.join();
     }
@@ -79,7 +96,7 @@ void StoreCoordinator::buildSearchIndex() {
     // Small batches keep each write transaction short, so a save of the main context waits little.
     constexpr std::size_t kRowsPerBatch = 200;
     try {
-        auto database = connect(path_, options_);
+        auto database = connect(path_, options_, model());
         configure(*database, path_, options_);
         SearchIndexBuilder builder(*database, model());
         while (!stopping_ && builder.step(kRowsPerBatch)) {
@@ -102,9 +119,31 @@ std::unique_ptr<StoreConnection> StoreCoordinator::newConnection() {
     if (isInMemory()) {
         throw Tern::Error("An in-memory store has a single context");
     }
-    auto database = connect(path_, options_);
+    auto database = connect(path_, options_, model());
     configure(*database, path_, options_);
     return std::make_unique<StoreConnection>(std::move(database));
+}
+
+void StoreCoordinator::startFillingDerivedColumns() {
+    filler_ = std::make_unique<SerialWorker>();
+    filler_->post([this] {
+        try {
+            auto database = connect(path_, options_, model());
+            configure(*database, path_, options_);
+            while (!stopFilling_ &&
+                   StoreSchema::fillDerivedColumns(*database, model(), fillBatchRows)) {
+            }
+        } catch (const Tern::Error& error) {
+            // The next opening tries again; until then the unfilled rows sort as if empty.
+            printWarning("Can't fill the store's derived columns: " + error.message());
+        }
+    });
+}
+
+void StoreCoordinator::waitUntilDerivedColumnsAreFilled() {
+    if (filler_) {
+        filler_->postAndWait([] {});
+    }
 }
 
 std::shared_ptr<ObjectContext> StoreCoordinator::makeMainContext() {
@@ -172,7 +211,7 @@ std::unique_ptr<StoreConnection> StoreCoordinator::openReadConnection() {
     if (isInMemory()) {
         throw Tern::Error("An in-memory store has no second connection");
     }
-    return std::make_unique<StoreConnection>(connect(path_, options_));
+    return std::make_unique<StoreConnection>(connect(path_, options_, model()));
 }
 
 }  // namespace Quillbox

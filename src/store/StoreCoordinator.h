@@ -18,8 +18,10 @@
 // used from any thread (its context list and pool are guarded by a mutex).
 //
 // When the store's search index is incomplete, the coordinator completes it on a thread with a
-// connection of its own, in short batches; destroying the coordinator stops that thread after its
-// current batch. Opening never waits for it.
+// connection of its own, in short batches; when opening added derived columns to existing rows, it
+// fills them likewise on a worker of its own. Both interleave with the contexts' saves, and
+// destroying the coordinator stops them after their current batch (the next opening carries on).
+// Opening never waits for them.
 #pragma once
 
 #include <atomic>
@@ -76,13 +78,17 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
     // in-memory store.
     std::unique_ptr<StoreConnection> openReadConnection();
 
+    // Blocks until the derived columns of existing rows are filled; returns at once when there
+    // was nothing to fill.
+    void waitUntilDerivedColumnsAreFilled();
+
   private:
     friend class ObjectContext;
     StoreCoordinator(std::shared_ptr<const StoreIdentity> identity, std::string path,
                      StoreOptions options, std::unique_ptr<StoreConnection> connection);
 
     static std::unique_ptr<Tern::SQLite> connect(const std::string& path,
-                                                 const StoreOptions& options);
+                                                 const StoreOptions& options, const Model& model);
     // Journal mode and syncing; only for a file known to be a store.
     static void configure(Tern::SQLite& database, const std::string& path,
                           const StoreOptions& options);
@@ -98,6 +104,7 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
     static constexpr std::size_t kPoolSize = 4;
 
     void buildSearchIndex();
+    void startFillingDerivedColumns();
 
     std::shared_ptr<const StoreIdentity> identity_;
     std::string path_;
@@ -108,6 +115,9 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
     std::vector<std::pair<std::unique_ptr<StoreConnection>, std::unique_ptr<SerialWorker>>> pool_;
     std::atomic<bool> stopping_{false};
     std::thread indexBuilder_;
+    std::atomic<bool> stopFilling_{false};
+    // Declared last, so that it is joined before anything it uses goes.
+    std::unique_ptr<SerialWorker> filler_;
 };
 
 }  // namespace Quillbox

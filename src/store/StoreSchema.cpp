@@ -1,5 +1,6 @@
 #include "store/StoreSchema.h"
 
+#include <algorithm>
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 #include <cstdio>
@@ -46,9 +47,12 @@ std::string literal(const Value& value) {
     return std::to_string(value.asInt64());
 }
 
+const char* const fillPrefix = "derivedFillBelow:";
+
 struct Column {
     std::string name;
     std::string definition;
+    bool derived = false;
 };
 
 std::vector<Column> columnsOf(const EntityDescription& entity) {
@@ -72,6 +76,10 @@ std::vector<Column> columnsOf(const EntityDescription& entity) {
             columns.push_back({toOne->name + "__order", "INTEGER"});
         }
     }
+    for (const auto& derived : entity.derivedColumns()) {
+        // No declared type: a derived value keeps the storage class its expression gives it.
+        columns.push_back({derived.name, "", true});
+    }
     return columns;
 }
 
@@ -84,15 +92,72 @@ std::set<std::string> existingColumns(Tern::SQLite& database, const std::string&
 }
 
 void createIndex(Tern::SQLite& database, const EntityDescription& entity,
-                 const std::vector<std::string>& columns) {
+                 const std::vector<std::string>& keys) {
     std::string name = entity.name();
     std::string list;
-    for (const auto& column : columns) {
-        name += "__" + column;
-        list += (list.empty() ? "" : ", ") + EntityTable::quote(column);
+    for (const auto& key : keys) {
+        bool descending = key.ends_with(" DESC");
+        std::string column = descending ? key.substr(0, key.size() - 5) : key;
+        name += "__" + column + (descending ? "_desc" : "");
+        list +=
+            (list.empty() ? "" : ", ") + EntityTable::quote(column) + (descending ? " DESC" : "");
     }
     database.exec("CREATE INDEX IF NOT EXISTS " + EntityTable::quote(name) + " ON " +
                   EntityTable::table(entity) + " (" + list + ")");
+}
+
+std::string assignments(const EntityDescription& entity) {
+    std::string sql;
+    for (const auto& derived : entity.derivedColumns()) {
+        sql += (sql.empty() ? "" : ", ") + EntityTable::quote(derived.name) + " = (" +
+               derived.value + ")";
+    }
+    return sql;
+}
+
+void createTrigger(Tern::SQLite& database, const std::string& name, const std::string& event,
+                   const std::string& statement) {
+    database.exec("CREATE TRIGGER IF NOT EXISTS " + EntityTable::quote(name) + " AFTER " + event +
+                  " BEGIN " + statement + "; END");
+}
+
+// Keeps the entity's derived columns in step: its own row when inserted or when a key they read
+// changes, and every row that leads to a destination row whose attribute they read.
+void createDerivedTriggers(Tern::SQLite& database, const EntityDescription& entity) {
+    if (entity.derivedColumns().empty()) {
+        return;
+    }
+    std::string table = EntityTable::table(entity);
+    std::string update = "UPDATE " + table + " SET " + assignments(entity) + " WHERE ";
+    std::set<std::string> ownKeys;
+    std::set<std::pair<const RelationshipDescription*, std::string>> remoteKeys;
+    for (const auto& derived : entity.derivedColumns()) {
+        for (const auto& key : derived.dependsOn) {
+            auto dot = key.find('.');
+            ownKeys.insert(key.substr(0, dot));
+            if (dot != std::string::npos) {
+                remoteKeys.emplace(entity.relationship(key.substr(0, dot)), key.substr(dot + 1));
+            }
+        }
+    }
+    std::string ownRow = "\"_id\" = NEW.\"_id\"";
+    createTrigger(database, entity.name() + "__derived_insert", "INSERT ON " + table,
+                  update + ownRow);
+    std::string keys;
+    for (const auto& key : ownKeys) {
+        keys += (keys.empty() ? "" : ", ") + EntityTable::quote(key);
+    }
+    createTrigger(database, entity.name() + "__derived_update",
+                  "UPDATE OF " + keys + " ON " + table, update + ownRow);
+    for (const auto& [toOne, attribute] : remoteKeys) {
+        std::string destination = EntityTable::table(*toOne->destination);
+        std::string leading = EntityTable::column(*toOne) + " = NEW.\"_id\"";
+        std::string prefix = entity.name() + "__derived_" + toOne->name + "_";
+        createTrigger(database, prefix + "insert", "INSERT ON " + destination, update + leading);
+        createTrigger(database, prefix + attribute,
+                      "UPDATE OF " + EntityTable::quote(attribute) + " ON " + destination,
+                      update + leading);
+    }
 }
 
 std::string makeUUID() {
@@ -112,12 +177,24 @@ void StoreSchema::addMissing(Tern::SQLite& database, const Model& model) {
             }
             database.exec("CREATE TABLE " + EntityTable::table(*entity) + " (" + definitions + ")");
         } else {
+            bool derivedAdded = false;
             for (const auto& column : columns) {
                 if (existing.count(column.name)) {
                     continue;
                 }
                 database.exec("ALTER TABLE " + EntityTable::table(*entity) + " ADD COLUMN " +
                               EntityTable::quote(column.name) + " " + column.definition);
+                derivedAdded = derivedAdded || column.derived;
+            }
+            if (derivedAdded) {
+                // Rows below this ID are filled later, in batches, newest first; rows saved from
+                // now on are kept by the triggers.
+                auto insert = database.prepare(
+                    "INSERT OR REPLACE INTO \"_metadata\" (\"key\", \"value\") SELECT ?1, "
+                    "COALESCE(MAX(\"_id\"), 0) + 1 FROM " +
+                    EntityTable::table(*entity));
+                insert->bindText(1, fillPrefix + entity->name());
+                insert->execute();
             }
         }
         for (const auto& attribute : entity->attributes()) {
@@ -140,6 +217,63 @@ void StoreSchema::addMissing(Tern::SQLite& database, const Model& model) {
             createIndex(database, *entity, keys);
         }
     }
+    // Triggers name other entities' tables, so they come once every table exists.
+    for (const auto& entity : model.entities()) {
+        createDerivedTriggers(database, *entity);
+    }
+}
+
+namespace {
+
+// The first pending fill: its metadata key and the ID below which rows are still to be filled.
+std::pair<std::string, std::int64_t> pendingFill(Tern::SQLite& database) {
+    std::pair<std::string, std::int64_t> fill;
+    auto pending = database.prepare(
+        "SELECT \"key\", \"value\" FROM \"_metadata\" WHERE substr(\"key\", 1, ?1) = ?2 "
+        "LIMIT 1");
+    pending->bindInt64(1, static_cast<std::int64_t>(std::string(fillPrefix).size()));
+    pending->bindText(2, fillPrefix);
+    pending->execute([&](const Tern::SQLiteRow& row, bool&) {
+        fill = {std::string(*row.text(0)), row.int64(1)};
+    });
+    return fill;
+}
+
+}  // namespace
+
+bool StoreSchema::hasDerivedColumnsToFill(Tern::SQLite& database) {
+    return !pendingFill(database).first.empty();
+}
+
+bool StoreSchema::fillDerivedColumns(Tern::SQLite& database, const Model& model, std::size_t rows) {
+    auto [key, below] = pendingFill(database);
+    if (key.empty()) {
+        return false;
+    }
+    const EntityDescription* entity = model.entity(key.substr(std::string(fillPrefix).size()));
+    Tern::SQLiteTransaction transaction(database);
+    std::int64_t from = std::max<std::int64_t>(below - static_cast<std::int64_t>(rows), 0);
+    if (entity && !entity->derivedColumns().empty()) {
+        auto update =
+            database.prepare("UPDATE " + EntityTable::table(*entity) + " SET " +
+                             assignments(*entity) + " WHERE \"_id\" >= ?1 AND \"_id\" < ?2");
+        update->bindInt64(1, from);
+        update->bindInt64(2, below);
+        update->execute();
+    }
+    if (from > 0 && entity) {
+        auto progress =
+            database.prepare("UPDATE \"_metadata\" SET \"value\" = ?1 WHERE \"key\" = ?2");
+        progress->bindInt64(1, from);
+        progress->bindText(2, key);
+        progress->execute();
+    } else {
+        auto done = database.prepare("DELETE FROM \"_metadata\" WHERE \"key\" = ?1");
+        done->bindText(1, key);
+        done->execute();
+    }
+    transaction.commit();
+    return true;
 }
 
 StoreSchema StoreSchema::inspect(Tern::SQLite& database, const Model& model) {

@@ -5,10 +5,14 @@
 // later, in the background, by SearchIndexBuilder). Columns and tables the model no longer has are
 // left alone. The store's UUID and model version live in the table "_metadata".
 //
+// Derived columns get their triggers with the table; when they are added to an existing table,
+// filling them is left to fillDerivedColumns(), so that opening a large store stays quick.
+//
 // Opening is two steps so that a file we refuse is never written to: inspect() only reads, and
 // the caller configures the connection (journal mode) and calls prepare() once it passed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +33,12 @@ class StoreSchema {
 
     // Creates the tables of a new store, or migrates an older one, and returns the store's UUID.
     std::string prepare(Tern::SQLite& database) const;
+
+    // Fills the derived columns of up to `rows` rows that were stored before those columns were
+    // added, newest first, in one transaction that also records the progress. Returns false when
+    // nothing was left to fill. The database must have the model's functions.
+    static bool fillDerivedColumns(Tern::SQLite& database, const Model& model, std::size_t rows);
+    static bool hasDerivedColumnsToFill(Tern::SQLite& database);
 
   private:
     explicit StoreSchema(const Model& model) : model_(model) {}

@@ -98,6 +98,13 @@ TEST(StoreVersionTest, ModelMistakesAreNamed) {
         {[](Model& m) { m.addEntity("A").addIndex({"missing"}); },
          "the index of A names 'missing', which is neither an attribute nor a to-one "
          "relationship"},
+        {[](Model& m) { m.addEntity("A").addDerivedColumn({.name = "key", .value = "1"}); },
+         "bad or repeated derived column name 'A.key'"},
+        {[](Model& m) {
+             m.addEntity("A").addDerivedColumn(
+                 {.name = "_key", .value = "1", .dependsOn = {"other.name"}});
+         },
+         "A._key depends on 'other.name', which is not a key it can read"},
     };
     for (const auto& mistake : mistakes) {
         Model model(1);

@@ -1,5 +1,7 @@
 #include "app/model/PasteboardModel.h"
 
+#include "app/lists/ClippingSortSchema.h"
+
 #include "app/model/PasteboardContents.h"
 #include "app/model/PasteboardContentsApp.h"
 #include "app/model/PasteboardContentsItem.h"
@@ -51,9 +53,9 @@ void addContents(Model& model) {
     contents.addIndex({"list", "creationDate"});
     contents.addIndex({"itemsWrapper"});
     contents.addIndex({"shortcut"});
-    // The launch's probes for clippings without a last-use date or a rank.
-    contents.addIndex({"lastUseDate"});
-    contents.addIndex({"rankInList"});
+    // Every sort order of the history in SQL. The launch's probes for clippings without a last-use
+    // date or a rank use the orders' indexes that begin with those keys.
+    ClippingSortSchema::addTo(model, contents);
 }
 
 void addItemsWrapper(Model& model) {

@@ -129,34 +129,46 @@ TEST_F(StoreDataUpgradeTest, UpgradesReachEveryRowAcrossBatches) {
 }
 
 // A store of the first model version gains the indexes that the launch's probes rely on.
-TEST_F(StoreDataUpgradeTest, AFirstVersionStoreOpensWithTheLaunchIndexes) {
+TEST_F(StoreDataUpgradeTest, AFirstVersionStoreGainsIndexesForTheLaunchProbes) {
     addText("old")->setLastUseDate(std::nullopt);
     context->save();
     context.reset();
     coordinator.reset();
     const std::string path = folder.file("Quillbox.storedata");
-    auto indexesOnLaunchKeys = [&] {
+    // Whether each probe of an ordinary launch finds its rows through an index, not a scan.
+    auto probesUseIndexes = [&] {
         auto database = Tern::SQLite::open(path);
-        std::int64_t count = 0;
-        database
-            ->prepare(
-                "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
-                "(name LIKE '%lastUseDate%' OR name LIKE '%rankInList%')")
-            ->execute([&](const Tern::SQLiteRow& row, bool&) { count = row.int64(0); });
-        return count;
+        bool indexed = true;
+        for (std::string key : {"lastUseDate", "rankInList"}) {
+            std::string plan;
+            database
+                ->prepare("EXPLAIN QUERY PLAN SELECT \"_id\" FROM \"PasteboardContents\" WHERE \"" +
+                          key + "\" IS NULL")
+                ->execute([&](const Tern::SQLiteRow& row, bool&) { plan += *row.text(3); });
+            indexed = indexed && plan.find("INDEX") != std::string::npos;
+        }
+        return indexed;
     };
     {
         auto database = Tern::SQLite::open(path);
-        database->exec("DROP INDEX \"PasteboardContents__lastUseDate\"");
-        database->exec("DROP INDEX \"PasteboardContents__rankInList\"");
+        std::vector<std::string> indexes;
+        database
+            ->prepare(
+                "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                "(name LIKE '%lastUseDate%' OR name LIKE '%rankInList%')")
+            ->execute(
+                [&](const Tern::SQLiteRow& row, bool&) { indexes.emplace_back(*row.text(0)); });
+        for (const auto& index : indexes) {
+            database->exec("DROP INDEX \"" + index + "\"");
+        }
         database->exec("UPDATE \"_metadata\" SET \"value\" = 1 WHERE \"key\" = 'modelVersion'");
     }
-    ASSERT_EQ(indexesOnLaunchKeys(), 0);
+    ASSERT_FALSE(probesUseIndexes());
 
     open();
     upgradeStoreDataInMOC(*context, 0);
     reopen();
-    EXPECT_EQ(indexesOnLaunchKeys(), 2);
+    EXPECT_TRUE(probesUseIndexes());
     auto contents = PasteboardContents::mostRecentlyCreated(true, *context, 1).at(0);
     EXPECT_EQ(contents->lastUseDate(), contents->creationDate());
 }
