@@ -66,7 +66,7 @@ void searchKeystroke(benchmark::State& state, const std::string& needle) {
 // search field runs them, one per turn of the main loop: the time of the longest step (which must
 // stay within a frame) and of the whole first page.
 void BM_SearchShortNeedleSteps(benchmark::State& state) {
-    constexpr std::size_t kRowsPerStep = 2000;
+    constexpr std::size_t kRowsPerStep = 1000;
     OpenHistory history(historyPath());
     std::vector<double> longestStep;
     std::vector<double> firstPage;
