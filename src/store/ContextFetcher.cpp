@@ -197,20 +197,7 @@ ContextFetcher::Queries ContextFetcher::queries(Select select, bool paged, Part 
     }
     std::string orderBy;
     if (!order_.needsMemory() && part != Part::InScope) {
-        bool ascending = true;
-        for (std::size_t i = 0; i < order_.paths().size(); ++i) {
-            const auto& descriptor = request_.sortDescriptors[i];
-            ascending = descriptor.ascending;
-            if (descriptor.scope) {
-                // Equal for every row out of the scope.
-                continue;
-            }
-            std::string key = descriptor.storedKey.empty()
-                                  ? compiler.sortKey(order_.paths()[i], "t0")
-                                  : "t0." + EntityTable::quote(descriptor.storedKey);
-            orderBy += key + (ascending ? " ASC, " : " DESC, ");
-        }
-        orderBy = " ORDER BY " + orderBy + "t0.\"_id\"" + (ascending ? " ASC" : " DESC");
+        orderBy = compiler.orderBy(order_, "t0");
     }
     // With objects to merge from memory, SQL gives the first offset + limit rows and the merge
     // applies the offset.

@@ -23,17 +23,13 @@ bool IncrementalFetch::step(std::size_t rows) {
     }
     const EntityDescription& entity = context_.entityNamed(request_.entityName);
     SortOrder order(entity, request_.sortDescriptors);
-    TERN_ASSERT(!order.needsMemory(), "Store/IncrementalFetch");
+    TERN_ASSERT(
+        !order.needsMemory() && !order.scope() && "An order that needs comparisons in memory",
+        "Store/IncrementalFetch");
     PredicateCompiler compiler(*context_.coordinator_->identity());
     SearchPlan search(*context_.connection_, compiler, request_.predicate, entity);
     std::string conditions = compiler.where(request_.predicate, entity, "t0");
-    std::string orderBy;
-    bool ascending = true;
-    for (std::size_t i = 0; i < order.paths().size(); ++i) {
-        ascending = request_.sortDescriptors[i].ascending;
-        orderBy += compiler.sortKey(order.paths()[i], "t0") + (ascending ? " ASC, " : " DESC, ");
-    }
-    orderBy = " ORDER BY " + orderBy + "t0.\"_id\"" + (ascending ? " ASC" : " DESC");
+    std::string orderBy = compiler.orderBy(order, "t0");
     // Every row of the slice comes back, with whether it matches, so the step knows how far it got;
     // without an ORDER BY outside, they come in the slice's order. The slice reads only the order's
     // index, so skipping the rows of earlier steps costs little.

@@ -4,7 +4,8 @@
 // runs one step per turn of its run loop, so no turn is long, and drops the object to abandon the
 // search when the text changes.
 //
-// The request needs a limit (the page size) and a sort order SQL can apply (no comparators). Only
+// The request needs a limit (the page size) and a sort order SQL can apply alone (stored keys
+// serve; no comparators, scoped or not: the shortcut order is not supported yet). Only
 // saved objects are seen: a context's unsaved inserts and changes are not judged. Used on the
 // context's thread; the context must outlive the fetch. SQL failures throw Tern::Error.
 #pragma once

@@ -3,6 +3,7 @@
 #include "store/EntityDescription.h"
 #include "store/EntityTable.h"
 #include "store/SearchIndex.h"
+#include "store/SortOrder.h"
 
 namespace Quillbox {
 
@@ -266,6 +267,23 @@ std::string PredicateCompiler::sortKey(const KeyPath& path, const std::string& a
     }
     KeyExpression plain;
     return prefix + valueExpression(plain, path, current) + suffix;
+}
+
+std::string PredicateCompiler::orderBy(const SortOrder& order, const std::string& alias) {
+    std::string keys;
+    bool ascending = true;
+    for (std::size_t i = 0; i < order.paths().size(); ++i) {
+        const auto& descriptor = order.descriptors()[i];
+        ascending = descriptor.ascending;
+        if (descriptor.scope) {
+            continue;
+        }
+        std::string key = descriptor.storedKey.empty()
+                              ? sortKey(order.paths()[i], alias)
+                              : alias + "." + EntityTable::quote(descriptor.storedKey);
+        keys += key + (ascending ? " ASC, " : " DESC, ");
+    }
+    return " ORDER BY " + keys + alias + ".\"_id\"" + (ascending ? " ASC" : " DESC");
 }
 
 }  // namespace Quillbox

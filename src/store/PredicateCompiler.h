@@ -23,6 +23,8 @@
 
 namespace Quillbox {
 
+class SortOrder;
+
 class PredicateCompiler {
   public:
     explicit PredicateCompiler(const StoreIdentity& store) : store_(store) {}
@@ -45,6 +47,10 @@ class PredicateCompiler {
 
     // The SQL value of a sort key (an attribute, to-one or self, through to-ones).
     std::string sortKey(const KeyPath& path, const std::string& alias);
+    // " ORDER BY ..." for an order SQL can give (no unscoped comparator), over the table named
+    // `alias`: stored keys where descriptors have them, scoped descriptors left out (every row out
+    // of their scope ties there), and the row ID last, in the direction of the last descriptor.
+    std::string orderBy(const SortOrder& order, const std::string& alias);
 
     // Adds a parameter and returns its placeholder.
     std::string parameter(Value value);

@@ -12,6 +12,7 @@
 #include "app/model/PasteboardContentsItemsWrapper.h"
 #include "app/model/PasteboardContentsList.h"
 #include "store/ContextFetcher.h"
+#include "store/IncrementalFetch.h"
 #include "store/Key.h"
 #include "tern/sqlite/SQLite.h"
 #include "tern/sqlite/SQLiteStatement.h"
@@ -318,6 +319,23 @@ TEST_F(ClippingSortTest, EveryOrderMatchesThePlainSortOnAWholeListAndOnPages) {
         EXPECT_EQ(fetchLabels(request(order, Predicate::always(), 3, 4)), slice(all, 4, 3));
         EXPECT_EQ(fetchLabels(request(order, Key("list") == work, 2, 1)),
                   slice(expected(order, inWork), 1, 2));
+    }
+}
+
+TEST_F(ClippingSortTest, AStepwiseFetchGivesTheFirstPageOfEveryOrderItSupports) {
+    for (const auto& order : allOrders()) {
+        if (order.primary == 2 || order.secondary == 2) {
+            continue;  // The shortcut order needs comparisons in memory.
+        }
+        SCOPED_TRACE(order.describe());
+        IncrementalFetch fetch(*context, request(order, Predicate::always(), 3));
+        while (!fetch.step(2)) {
+        }
+        Labels labels;
+        for (const auto& object : fetch.objects()) {
+            labels.push_back(object->value("desc").asString());
+        }
+        EXPECT_EQ(labels, slice(expected(order), 0, 3));
     }
 }
 
