@@ -643,26 +643,21 @@ void ArrayController::contextDidChange(const ContextChanges& changes) {
         }
         return true;
     };
-    for (const auto& object : changes.deleted) {
-        if (ours(object->objectID())) {
-            deleted.insert(keyOf(object->objectID()));
+    // Registered objects come as objects, the others as IDs: both count alike.
+    auto collect = [&](const ObjectList& objects, const std::vector<ObjectID>& ids, KeySet& keys) {
+        for (const auto& object : objects) {
+            if (ours(object->objectID())) {
+                keys.insert(keyOf(object->objectID()));
+            }
         }
-    }
-    for (const auto& id : changes.deletedIDs) {
-        if (ours(id)) {
-            deleted.insert(keyOf(id));
+        for (const auto& id : ids) {
+            if (ours(id)) {
+                keys.insert(keyOf(id));
+            }
         }
-    }
-    for (const auto& object : changes.updated) {
-        if (ours(object->objectID())) {
-            updated.insert(keyOf(object->objectID()));
-        }
-    }
-    for (const auto& id : changes.updatedIDs) {
-        if (ours(id)) {
-            updated.insert(keyOf(id));
-        }
-    }
+    };
+    collect(changes.deleted, changes.deletedIDs, deleted);
+    collect(changes.updated, changes.updatedIDs, updated);
     for (const auto& object : changes.inserted) {
         if (ours(object->objectID())) {
             inserted.push_back(object);
