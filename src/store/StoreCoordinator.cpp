@@ -62,12 +62,9 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const M
         std::shared_ptr<StoreCoordinator> coordinator(
             new StoreCoordinator(std::move(identity), path, options,
                                  std::make_unique<StoreConnection>(std::move(database))));
-        if (indexPending && options.buildSearchIndex && path != ":memory:") {
-            coordinator->indexBuilder_ =
-                std::thread([raw = coordinator.get()] { raw->buildSearchIndex(); });
-        }
-        if (path != ":memory:" && hasFill) {
-            coordinator->startFillingDerivedColumns();
+        bool buildIndex = indexPending && options.buildSearchIndex;
+        if (path != ":memory:" && (hasFill || buildIndex)) {
+            coordinator->startUpkeep(hasFill, buildIndex);
         }
         return coordinator;
     } catch (Tern::Error& error) {
@@ -86,25 +83,41 @@ StoreCoordinator::StoreCoordinator(std::shared_ptr<const StoreIdentity> identity
 
 StoreCoordinator::~StoreCoordinator() {
     stopping_ = true;
-    stopFilling_ = true;
-    if (indexBuilder_.joinable()) {
-        indexBuilder_.join();
-    }
+    upkeep_.reset();
 }
 
-void StoreCoordinator::buildSearchIndex() {
-    // Small batches keep each write transaction short, so a save of the main context waits little.
-    constexpr std::size_t kRowsPerBatch = 200;
-    try {
-        auto database = connect(path_, options_, model());
-        configure(*database, path_, options_);
-        SearchIndexBuilder builder(*database, model());
-        while (!stopping_ && builder.step(kRowsPerBatch)) {
+void StoreCoordinator::startUpkeep(bool fillDerivedColumns, bool buildSearchIndex) {
+    // Small batches keep each write transaction short, so a save of a context waits little.
+    constexpr std::size_t kSearchRowsPerBatch = 200;
+    upkeep_ = std::make_unique<SerialWorker>();
+    upkeep_->post([this, fillDerivedColumns, buildSearchIndex] {
+        std::unique_ptr<StoreConnection> connection;
+        try {
+            connection = newConnection();
+        } catch (const Tern::Error& error) {
+            printWarning("Can't open the store for its upkeep: " + error.message());
+            return;
         }
-    } catch (const Tern::Error&) {
-        // The rows stay marked as waiting, searches stay exact by folding them in SQL, and the next
-        // opening of the store resumes.
-    }
+        auto& database = connection->database();
+        try {
+            while (fillDerivedColumns && !stopping_ &&
+                   StoreSchema::fillDerivedColumns(database, model(), fillBatchRows)) {
+            }
+        } catch (const Tern::Error& error) {
+            // The next opening tries again; until then the unfilled rows sort as if empty.
+            printWarning("Can't fill the store's derived columns: " + error.message());
+        }
+        try {
+            if (buildSearchIndex) {
+                SearchIndexBuilder builder(database, model());
+                while (!stopping_ && builder.step(kSearchRowsPerBatch)) {
+                }
+            }
+        } catch (const Tern::Error&) {
+            // The rows stay marked as waiting, searches stay exact by folding them in SQL, and the
+            // next opening of the store resumes.
+        }
+    });
 }
 
 std::shared_ptr<ObjectContext> StoreCoordinator::adopt(ObjectContext* context) {
@@ -124,25 +137,9 @@ std::unique_ptr<StoreConnection> StoreCoordinator::newConnection() {
     return std::make_unique<StoreConnection>(std::move(database));
 }
 
-void StoreCoordinator::startFillingDerivedColumns() {
-    filler_ = std::make_unique<SerialWorker>();
-    filler_->post([this] {
-        try {
-            auto database = connect(path_, options_, model());
-            configure(*database, path_, options_);
-            while (!stopFilling_ &&
-                   StoreSchema::fillDerivedColumns(*database, model(), fillBatchRows)) {
-            }
-        } catch (const Tern::Error& error) {
-            // The next opening tries again; until then the unfilled rows sort as if empty.
-            printWarning("Can't fill the store's derived columns: " + error.message());
-        }
-    });
-}
-
 void StoreCoordinator::waitUntilDerivedColumnsAreFilled() {
-    if (filler_) {
-        filler_->postAndWait([] {});
+    if (upkeep_) {
+        upkeep_->postAndWait([] {});
     }
 }
 
@@ -208,10 +205,7 @@ void StoreCoordinator::broadcast(const ObjectContext* from,
 }
 
 std::unique_ptr<StoreConnection> StoreCoordinator::openReadConnection() {
-    if (isInMemory()) {
-        throw Tern::Error("An in-memory store has no second connection");
-    }
-    return std::make_unique<StoreConnection>(connect(path_, options_, model()));
+    return newConnection();
 }
 
 }  // namespace Quillbox

@@ -17,18 +17,17 @@
 // The coordinator is shared by its contexts and lives as long as the longest of them; it may be
 // used from any thread (its context list and pool are guarded by a mutex).
 //
-// When the store's search index is incomplete, the coordinator completes it on a thread with a
-// connection of its own, in short batches; when opening added derived columns to existing rows, it
-// fills them likewise on a worker of its own. Both interleave with the contexts' saves, and
-// destroying the coordinator stops them after their current batch (the next opening carries on).
-// Opening never waits for them.
+// When opening added derived columns to existing rows, or the store's search index is incomplete,
+// the coordinator's upkeep worker fills the columns and then completes the index, over a
+// connection of its own, in short transactions that interleave with the contexts' saves;
+// destroying the coordinator stops it after its current batch (the next opening carries on).
+// Opening never waits for it.
 #pragma once
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -78,8 +77,8 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
     // in-memory store.
     std::unique_ptr<StoreConnection> openReadConnection();
 
-    // Blocks until the derived columns of existing rows are filled; returns at once when there
-    // was nothing to fill.
+    // Blocks until the derived columns of existing rows are filled (and the search index that the
+    // upkeep completes after them); returns at once when there was nothing to do.
     void waitUntilDerivedColumnsAreFilled();
 
   private:
@@ -103,8 +102,8 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
 
     static constexpr std::size_t kPoolSize = 4;
 
-    void buildSearchIndex();
-    void startFillingDerivedColumns();
+    // Fills derived columns and then completes the search index, as asked, on the upkeep worker.
+    void startUpkeep(bool fillDerivedColumns, bool buildSearchIndex);
 
     std::shared_ptr<const StoreIdentity> identity_;
     std::string path_;
@@ -114,10 +113,8 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
     std::vector<std::weak_ptr<ObjectContext>> contexts_;
     std::vector<std::pair<std::unique_ptr<StoreConnection>, std::unique_ptr<SerialWorker>>> pool_;
     std::atomic<bool> stopping_{false};
-    std::thread indexBuilder_;
-    std::atomic<bool> stopFilling_{false};
     // Declared last, so that it is joined before anything it uses goes.
-    std::unique_ptr<SerialWorker> filler_;
+    std::unique_ptr<SerialWorker> upkeep_;
 };
 
 }  // namespace Quillbox
