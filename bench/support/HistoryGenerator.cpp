@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -44,9 +46,10 @@ fs::path cacheFolder() {
 #endif
 }
 
-std::string markerText(const HistoryShape& shape, std::uintmax_t fileSize) {
+std::string markerText(const HistoryShape& shape, std::uintmax_t fileSize,
+                       std::int64_t modelVersion = kPasteboardModelVersion) {
     std::ostringstream text;
-    text << "generator " << kGeneratorVersion << "; model " << kPasteboardModelVersion << "; "
+    text << "generator " << kGeneratorVersion << "; model " << modelVersion << "; "
          << shape.describe() << "; bytes " << fileSize << "\n";
     return text.str();
 }
@@ -84,23 +87,29 @@ void removeWithCompanions(const fs::path& path) {
 
 // Runs generateHistory in a child process: the generator's heap (a batch of clippings, SQLite's
 // caches) must not count toward the memory figures of the benchmarks that follow.
-void generateInChild(const HistoryShape& shape, const std::string& path) {
+// Opening a store of an older model migrates it; the upkeep then fills what the migration added.
+void upgradeHistory(const std::string& path) {
+    StoreCoordinator::open(pasteboardModel(), path)->waitForUpkeep();
+}
+
+// Runs `work` in a child process, so that what it allocates never weighs on the benchmarks.
+void runInChild(const std::function<void()>& work, const std::string& path) {
     std::cout.flush();
     std::cerr.flush();
     pid_t child = ::fork();
     if (child < 0) {
-        generateHistory(shape, path);
+        work();
         return;
     }
     if (child == 0) {
         int status = 0;
         try {
-            generateHistory(shape, path);
+            work();
         } catch (const Tern::Error& error) {
-            std::cerr << "Generating " << path << " failed: " << error.message() << "\n";
+            std::cerr << "Writing the store at " << path << " failed: " << error.message() << "\n";
             status = 1;
         } catch (const std::exception& error) {
-            std::cerr << "Generating " << path << " failed: " << error.what() << "\n";
+            std::cerr << "Writing the store at " << path << " failed: " << error.what() << "\n";
             status = 1;
         }
         ::_exit(status);
@@ -236,6 +245,30 @@ void generateHistory(const HistoryShape& shape, const std::string& path) {
     }
 }
 
+// A cached store of the same shape written for an older model version, if one is complete.
+std::optional<fs::path> olderModelHistory(const HistoryShape& shape) {
+    std::error_code error;
+    std::string prefix = "history-" + std::to_string(shape.clippings) + "-";
+    for (const auto& entry : fs::directory_iterator(cacheFolder(), error)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !name.ends_with(".storedata")) {
+            continue;
+        }
+        auto size = fs::file_size(entry.path(), error);
+        fs::path marker = entry.path().string() + ".marker";
+        if (error || !fs::exists(marker) || fs::exists(entry.path().string() + "-wal", error)) {
+            continue;
+        }
+        std::string written = readFile(marker);
+        for (std::int64_t version = 1; version < kPasteboardModelVersion; ++version) {
+            if (written == markerText(shape, size, version)) {
+                return entry.path();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::string cachedHistory(const HistoryShape& shape) {
     fs::path folder = cacheFolder();
     fs::create_directories(folder);
@@ -256,12 +289,20 @@ std::string cachedHistory(const HistoryShape& shape) {
         return path.string();
     }
 
-    std::cerr << "Generating a store of " << shape.describe() << " at " << path << " ...\n";
     fs::remove(marker, error);
     removeWithCompanions(path);
     fs::path building = path.string() + ".building";
     removeWithCompanions(building);
-    generateInChild(shape, building.string());
+    if (auto older = olderModelHistory(shape)) {
+        // Generating a million clippings takes most of an hour; migrating them, minutes.
+        std::cerr << "Upgrading the store of " << shape.describe() << " at " << *older << " ...\n";
+        fs::rename(*older, building);
+        fs::remove(older->string() + ".marker", error);
+        runInChild([&] { upgradeHistory(building.string()); }, building.string());
+    } else {
+        std::cerr << "Generating a store of " << shape.describe() << " at " << path << " ...\n";
+        runInChild([&] { generateHistory(shape, building.string()); }, building.string());
+    }
     // The generator closed the store, which folded the log back into the file.
     fs::rename(building, path);
     removeWithCompanions(building);

@@ -6,8 +6,8 @@
 namespace Quillbox {
 
 ArrangedIDLoader::ArrangedIDLoader(StoreConnection& connection, const std::string& sql,
-                                   const std::vector<Value>& parameters)
-    : statement_(connection.statement(sql)) {
+                                   const std::vector<Value>& parameters, Rows rows)
+    : statement_(connection.statement(sql)), rows_(rows) {
     StoreConnection::bindAll(statement_, parameters);
 }
 
@@ -16,12 +16,20 @@ ArrangedIDLoader::~ArrangedIDLoader() {
     statement_.reset();
 }
 
-bool ArrangedIDLoader::loadSlice(std::size_t maxRows, std::vector<std::int64_t>& keys) {
+bool ArrangedIDLoader::loadSlice(std::size_t maxRows, std::chrono::steady_clock::duration budget,
+                                 std::vector<std::int64_t>& keys) {
+    // Reading the clock costs about as much as reading a cached row: look at it now and then.
+    constexpr std::size_t kRowsBetweenClockReads = 64;
+    auto deadline = std::chrono::steady_clock::now() + budget;
     for (std::size_t n = 0; n < maxRows && !done_; ++n) {
+        if (n > 0 && n % kRowsBetweenClockReads == 0 &&
+            std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
         auto row = statement_.nextRow();
         if (!row) {
             done_ = true;
-        } else {
+        } else if (rows_ == Rows::AllMatch || row->int64(1) != 0) {
             keys.push_back(row->int64(0));
         }
     }

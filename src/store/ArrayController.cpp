@@ -23,6 +23,8 @@ struct ArrayController::Load {
     KeySet touched;
     // Rows let go meanwhile: left out and not judged again.
     KeySet released;
+    // A walk (see fetch()) shows its first rows once it has found a window of them.
+    bool showsFirstRowsWhenFound = false;
 };
 
 namespace {
@@ -76,10 +78,12 @@ ArrayController::ArrayController(std::shared_ptr<ObjectContext> context, std::st
 ArrayController::~ArrayController() = default;
 
 void ArrayController::setLoadScheduler(ObjectContext::Scheduler scheduler, std::size_t firstWindow,
-                                       std::size_t sliceRows) {
+                                       std::size_t sliceRows,
+                                       std::chrono::steady_clock::duration sliceBudget) {
     scheduler_ = std::move(scheduler);
     firstWindow_ = std::max<std::size_t>(firstWindow, 1);
     sliceRows_ = std::max<std::size_t>(sliceRows, 1);
+    sliceBudget_ = sliceBudget;
 }
 
 void ArrayController::setFetchPredicate(Predicate predicate) {
@@ -241,6 +245,12 @@ void ArrayController::fetch() {
     FetchRequest first = request();
     bool windowed = scheduler_ && !context_->coordinator()->isInMemory() && !order_.needsMemory();
     if (windowed) {
+        ContextFetcher fetcher(*context_, first);
+        std::vector<Value> parameters;
+        if (auto walk = fetcher.walkQuery(parameters)) {
+            fetchByWalking(*walk, parameters, fetcher.judgedInMemory());
+            return;
+        }
         first.limit = firstWindow_;
     }
     std::vector<ObjectID> ids = context_->fetchIDs(first);
@@ -277,6 +287,25 @@ void ArrayController::fetch() {
     if (loader) {
         startLoading(std::move(loader), judged);
     }
+}
+
+void ArrayController::fetchByWalking(const std::string& sql, const std::vector<Value>& parameters,
+                                     const std::vector<ObjectID>& judged) {
+    if (!readConnection_) {
+        readConnection_ = context_->coordinator()->openReadConnection();
+    }
+    auto loader = std::make_unique<ArrangedIDLoader>(*readConnection_, sql, parameters,
+                                                     ArrangedIDLoader::Rows::Judged);
+    fetched_ = true;
+    changeArrangedObjects(*Change::make(Change::Kind::Everything, {}), [&] {
+        unarranged_.clear();
+        changed_.clear();
+        othersChanged_ = false;
+        unsaved_.clear();
+        setKeys({});
+    });
+    startLoading(std::move(loader), judged);
+    load_->showsFirstRowsWhenFound = true;
 }
 
 void ArrayController::rearrangeObjects() {
@@ -559,7 +588,7 @@ void ArrayController::scheduleSlice() {
 void ArrayController::loadSlice() {
     bool done = false;
     try {
-        done = load_->loader->loadSlice(sliceRows_, load_->rows);
+        done = load_->loader->loadSlice(sliceRows_, sliceBudget_, load_->rows);
     } catch (const std::exception&) {
         // Nothing may leave a run loop block: the first rows stay what is arranged until the
         // next fetch().
@@ -568,40 +597,55 @@ void ArrayController::loadSlice() {
     }
     if (done) {
         finishLoading();
-    } else {
-        scheduleSlice();
+        return;
     }
+    if (load_->showsFirstRowsWhenFound && load_->rows.size() >= firstWindow_) {
+        load_->showsFirstRowsWhenFound = false;
+        std::vector<Key> first = mergeLoaded(*load_, load_->rows, false);
+        changeArrangedObjects(*Change::make(Change::Kind::Everything, {}),
+                              [&] { setKeys(std::move(first)); });
+    }
+    scheduleSlice();
 }
 
 void ArrayController::finishLoading() {
     std::shared_ptr<Load> load = std::move(load_);
     load->loader.reset();
-    KeySet judge = load->touched;
+    std::vector<Key> rows = mergeLoaded(*load, std::move(load->rows), true);
+    // Read in growing steps, the rows may hold twice the room they need.
+    rows.shrink_to_fit();
+    changeArrangedObjects(*Change::make(Change::Kind::Everything, {}),
+                          [&] { setKeys(std::move(rows)); });
+}
+
+std::vector<ArrayController::Key> ArrayController::mergeLoaded(const Load& load,
+                                                               std::vector<Key> rows,
+                                                               bool complete) {
+    KeySet judge = load.touched;
     for (const auto& id : ContextFetcher(*context_, request()).judgedInMemory()) {
         judge.insert(keyOf(id));
     }
     for (const auto& object : context_->insertedObjects()) {
-        if (&object->entity() == &entity_ && !load->released.count(keyOf(object->objectID()))) {
+        if (&object->entity() == &entity_ && !load.released.count(keyOf(object->objectID()))) {
             holdIfUnsaved(object);
         }
     }
     for (const auto& [key, object] : unsaved_) {
         judge.insert(key);
     }
-    for (Key key : load->released) {
+    for (Key key : load.released) {
         judge.erase(key);
     }
-    std::vector<Key>& rows = load->rows;
     // What the fetch found is content, whether it still matches or not.
     KeySet found;
     // Mostly nothing changed meanwhile: then the rows need no pass.
-    if (!judge.empty() || !load->released.empty()) {
+    if (!judge.empty() || !load.released.empty()) {
         std::erase_if(rows, [&](Key key) {
             if (judge.count(key)) {
                 found.insert(key);
                 return true;
             }
-            return load->released.count(key) != 0;
+            return load.released.count(key) != 0;
         });
     }
     for (Key key : judge) {
@@ -620,12 +664,12 @@ void ArrayController::finishLoading() {
         unarranged_.erase(key);
         std::size_t place = order_.placeOf(
             *object, rows.size(), [&](std::size_t index) { return objectFor(rows[index]); });
-        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(place), key);
+        // After the last row read, the place of an object is not known until the rest is read.
+        if (complete || place < rows.size()) {
+            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(place), key);
+        }
     }
-    // Read in growing steps, the rows may hold twice the room they need.
-    rows.shrink_to_fit();
-    changeArrangedObjects(*Change::make(Change::Kind::Everything, {}),
-                          [&] { setKeys(std::move(rows)); });
+    return rows;
 }
 
 void ArrayController::stopLoading() {

@@ -14,7 +14,11 @@
 // rest is in, the arranged objects are the first rows of the list; changes that arrive meanwhile
 // are applied to them (an object that belongs beyond them waits) and again, once, to the rest when
 // it is in, which is announced as a change of Everything. Without a scheduler, or for an in-memory
-// store, fetch() reads everything at once.
+// store, fetch() reads everything at once. A search that the search index cannot answer (a text of
+// one or two characters) could take a scan of the whole history to find even its first rows, so
+// then fetch() arranges nothing at first and the slices walk the order, judging each row in SQL;
+// the first rows are shown as soon as a window of them is found, the rest at the end. A slice
+// ends after sliceRows rows or sliceBudget of time, whichever comes first.
 //
 // Every change of the arranged objects is announced twice, on arrangedObjectsWillChange before and
 // on arrangedObjectsDidChange after, both with the controller (as the arranged objects) and a
@@ -42,6 +46,7 @@
 
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/signal.hpp>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +78,9 @@ class ArrayController : public ArrangedObjects {
 
     static constexpr std::size_t kDefaultFirstWindow = 100;
     static constexpr std::size_t kDefaultSliceRows = 10'000;
+    // Well within a frame at 60 Hz, so that typing and scrolling stay smooth while a list loads.
+    static constexpr std::chrono::steady_clock::duration kDefaultSliceBudget =
+        std::chrono::milliseconds(8);
 
     // Throws a Tern::Error when the context's model has no such entity.
     ArrayController(std::shared_ptr<ObjectContext> context, std::string entityName);
@@ -84,10 +92,11 @@ class ArrayController : public ArrangedObjects {
     const std::string& entityName() const { return entityName_; }
 
     // Where fetch() runs the slices that load the rest of the rows (the run loop's post, as for
-    // ObjectContext::setPendingChangesScheduler), and their sizes. Applies from the next fetch().
+    // ObjectContext::setPendingChangesScheduler), and their bounds. Applies from the next fetch().
     void setLoadScheduler(ObjectContext::Scheduler scheduler,
                           std::size_t firstWindow = kDefaultFirstWindow,
-                          std::size_t sliceRows = kDefaultSliceRows);
+                          std::size_t sliceRows = kDefaultSliceRows,
+                          std::chrono::steady_clock::duration sliceBudget = kDefaultSliceBudget);
     // Whether the rest of the rows of the last fetch is still being read.
     bool isLoading() const { return load_ != nullptr; }
 
@@ -181,6 +190,13 @@ class ArrayController : public ArrangedObjects {
     void scheduleSlice();
     void loadSlice();
     void finishLoading();
+    // The rows read so far (`rows`) with the changes made meanwhile placed among them. Unless the
+    // load is `complete`, objects that would come after the last row read are left out.
+    std::vector<Key> mergeLoaded(const Load& load, std::vector<Key> rows, bool complete);
+    // fetch() for a search that only reading every row can answer (see ContextFetcher::walkQuery):
+    // nothing is arranged at first; the loader shows the first window once it has found it.
+    void fetchByWalking(const std::string& sql, const std::vector<Value>& parameters,
+                        const std::vector<ObjectID>& judged);
     void stopLoading();
     void noteTouched(Key key);
 
@@ -212,6 +228,7 @@ class ArrayController : public ArrangedObjects {
     ObjectContext::Scheduler scheduler_;
     std::size_t firstWindow_ = kDefaultFirstWindow;
     std::size_t sliceRows_ = kDefaultSliceRows;
+    std::chrono::steady_clock::duration sliceBudget_ = kDefaultSliceBudget;
     // Opened by the first fetch that loads in slices, kept for the next ones.
     std::unique_ptr<StoreConnection> readConnection_;
     std::shared_ptr<Load> load_;

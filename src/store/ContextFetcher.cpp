@@ -366,6 +366,28 @@ std::optional<std::string> ContextFetcher::idQuery(std::vector<Value>& parameter
     return exactQuery(queries(Select::IDs, false, orderedPart()), parameters);
 }
 
+std::optional<std::string> ContextFetcher::walkQuery(std::vector<Value>& parameters) {
+    if (order_.needsMemory() || order_.scope()) {
+        return std::nullopt;
+    }
+    PredicateCompiler compiler(*context_.coordinator_->identity());
+    SearchPlan search(*context_.connection_, compiler, request_.predicate, entity_);
+    std::string matches = compiler.where(request_.predicate, entity_, "t0");
+    std::string skipped;
+    if (!inMemory_.empty()) {
+        skipped = " WHERE t0.\"_id\" NOT IN (SELECT value FROM json_each(" +
+                  compiler.parameter(idArray(inMemory_)) + "))";
+    }
+    std::size_t used = compiler.parameters().size();
+    if (!search.needsWalk()) {
+        return std::nullopt;
+    }
+    parameters.insert(parameters.end(), compiler.parameters().begin(),
+                      compiler.parameters().begin() + std::ptrdiff_t(used));
+    return "SELECT t0.\"_id\", COALESCE(" + matches + ", 0) FROM " + EntityTable::table(entity_) +
+           " t0" + skipped + compiler.orderBy(order_, "t0");
+}
+
 std::string ContextFetcher::exactQuery(const Queries& queries, std::vector<Value>& parameters) {
     // The plan's last query is the one that is always exact.
     const auto& query = queries.list.back();

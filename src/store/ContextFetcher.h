@@ -39,6 +39,11 @@ class ContextFetcher {
     // selects the row IDs of the matching saved objects in order, leaving out those of
     // judgedInMemory(). Null when the order needs memory.
     std::optional<std::string> idQuery(std::vector<Value>& parameters);
+    // For a search that only reading every row can answer (SearchPlan::needsWalk): a query of the
+    // saved rows in order (less those of judgedInMemory()) giving each row's ID and whether it
+    // matches, for ArrangedIDLoader::Rows::Judged. Null for any other search, and for orders that
+    // need memory or have a scope.
+    std::optional<std::string> walkQuery(std::vector<Value>& parameters);
     // The saved objects of the entity that the query leaves out for the caller to judge itself:
     // those whose state in the store may differ from the context's, and those a scoped order's
     // comparators place (idQuery reads them first).

@@ -19,8 +19,9 @@ EntityDescription& EntityDescription::addRelationship(RelationshipDescription re
     return *this;
 }
 
-EntityDescription& EntityDescription::addIndex(std::vector<std::string> keys) {
-    indexes_.push_back(std::move(keys));
+EntityDescription& EntityDescription::addIndex(std::vector<std::string> keys,
+                                               std::string presentKey) {
+    indexes_.push_back({std::move(keys), std::move(presentKey)});
     return *this;
 }
 

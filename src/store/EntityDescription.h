@@ -8,6 +8,9 @@
 // columns or "_id", each optionally followed by " DESC" for a descending column). The key of a
 // to-one with a to-many inverse is indexed on its own (with its order column when the to-many is
 // ordered), since loading the to-many and counting it search by that key.
+// An index may leave out the rows whose `presentKey` is NULL (a partial index): an order asked only
+// among rows that have the key (the members of some list) then costs nothing to rows without it,
+// which are most of the history. SQLite uses it for queries that compare that key with a value.
 #pragma once
 
 #include <functional>
@@ -26,6 +29,11 @@ class BatchDeletion;
 class StoredObject;
 struct ObjectInit;
 
+struct IndexDescription {
+    std::vector<std::string> keys{};
+    std::string presentKey{};
+};
+
 class EntityDescription {
   public:
     using Factory = std::function<std::shared_ptr<StoredObject>(const ObjectInit&)>;
@@ -39,7 +47,7 @@ class EntityDescription {
 
     EntityDescription& addAttribute(AttributeDescription attribute);
     EntityDescription& addRelationship(RelationshipDescription relationship);
-    EntityDescription& addIndex(std::vector<std::string> keys);
+    EntityDescription& addIndex(std::vector<std::string> keys, std::string presentKey = {});
     EntityDescription& addDerivedColumn(DerivedColumn column);
 
     // Objects of this entity are made as T, a StoredObject subclass constructible from
@@ -64,7 +72,7 @@ class EntityDescription {
     const std::vector<const RelationshipDescription*>& toManyRelationships() const {
         return toManys_;
     }
-    const std::vector<std::vector<std::string>>& indexes() const { return indexes_; }
+    const std::vector<IndexDescription>& indexes() const { return indexes_; }
     const std::vector<DerivedColumn>& derivedColumns() const { return derivedColumns_; }
 
     // None when the entity has no property of that name (or of that kind).
@@ -83,7 +91,7 @@ class EntityDescription {
     std::string name_;
     std::vector<AttributeDescription> attributes_;
     std::vector<RelationshipDescription> relationships_;
-    std::vector<std::vector<std::string>> indexes_;
+    std::vector<IndexDescription> indexes_;
     std::vector<DerivedColumn> derivedColumns_;
     std::vector<const RelationshipDescription*> toOnes_;
     std::vector<const RelationshipDescription*> toManys_;

@@ -154,15 +154,22 @@ void Model::finish() {
                 }
             }
         }
-        for (const auto& keys : entity->indexes_) {
-            for (const auto& key : keys) {
+        auto isColumn = [&](const std::string& name) {
+            const auto* relationship = entity->relationship(name);
+            return entity->attribute(name) || (relationship && !relationship->toMany) ||
+                   derivedNames.count(name) || name == "_id";
+        };
+        for (const auto& index : entity->indexes_) {
+            for (const auto& key : index.keys) {
                 std::string name = key.ends_with(" DESC") ? key.substr(0, key.size() - 5) : key;
-                const auto* relationship = entity->relationship(name);
-                if (!entity->attribute(name) && !(relationship && !relationship->toMany) &&
-                    !derivedNames.count(name) && name != "_id") {
+                if (!isColumn(name)) {
                     fail("the index of " + entity->name() + " names '" + key +
                          "', which is neither an attribute nor a to-one relationship");
                 }
+            }
+            if (!index.presentKey.empty() && !isColumn(index.presentKey)) {
+                fail("the index of " + entity->name() + " is limited by '" + index.presentKey +
+                     "', which is neither an attribute nor a to-one relationship");
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uversion.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "store/EntityTable.h"
@@ -12,6 +13,7 @@
 #include "tern/Error.h"
 #include "tern/sqlite/SQLite.h"
 #include "tern/sqlite/SQLiteStatement.h"
+#include "tern/sqlite/SQLiteTransaction.h"
 
 namespace Quillbox {
 
@@ -89,16 +91,27 @@ void createIndex(Tern::SQLite& database, const EntityDescription& entity,
     std::string indexed = "COALESCE((SELECT \"value\" FROM \"_metadata\" WHERE \"key\" = '" +
                           SearchIndex::pendingKey(entity) + "'), 0)";
     std::string name = entity.name() + "__" + attribute.name + "__search";
+    std::string gone = SearchIndex::goneTable(entity, attribute);
+    database.exec("CREATE TABLE IF NOT EXISTS " + gone +
+                  " (\"id\" INTEGER PRIMARY KEY, \"folded\" TEXT NOT NULL)");
     std::string add = "INSERT INTO " + index + " (rowid, " + folded +
                       ") VALUES (new.\"_id\", new." + folded + ");";
     std::string remove = "INSERT INTO " + index + " (" + index + ", rowid, " + folded +
                          ") VALUES ('delete', old.\"_id\", old." + folded + ");";
+    std::string leave =
+        "INSERT INTO " + gone + " (\"id\", \"folded\") VALUES (old.\"_id\", old." + folded + ");";
     database.exec("CREATE TRIGGER IF NOT EXISTS " + EntityTable::quote(name + "_insert") +
                   " AFTER INSERT ON " + EntityTable::table(entity) +
                   " WHEN new.\"_id\" >= " + indexed + " BEGIN " + add + " END");
-    database.exec("CREATE TRIGGER IF NOT EXISTS " + EntityTable::quote(name + "_delete") +
-                  " AFTER DELETE ON " + EntityTable::table(entity) +
-                  " WHEN old.\"_id\" >= " + indexed + " BEGIN " + remove + " END");
+    // Stores of earlier versions removed every deleted row's text at once.
+    database.exec("DROP TRIGGER IF EXISTS " + EntityTable::quote(name + "_delete"));
+    // A row without text has no trigrams: removing it now costs nothing.
+    database.exec("CREATE TRIGGER IF NOT EXISTS " + EntityTable::quote(name + "_delete_empty") +
+                  " AFTER DELETE ON " + EntityTable::table(entity) + " WHEN old.\"_id\" >= " +
+                  indexed + " AND old." + folded + " IS NULL BEGIN " + remove + " END");
+    database.exec("CREATE TRIGGER IF NOT EXISTS " + EntityTable::quote(name + "_gone") +
+                  " AFTER DELETE ON " + EntityTable::table(entity) + " WHEN old.\"_id\" >= " +
+                  indexed + " AND old." + folded + " IS NOT NULL BEGIN " + leave + " END");
     database.exec("CREATE TRIGGER IF NOT EXISTS " + EntityTable::quote(name + "_update") +
                   " AFTER UPDATE OF " + folded + " ON " + EntityTable::table(entity) +
                   " WHEN old.\"_id\" >= " + indexed + " BEGIN " + remove + " " + add + " END");
@@ -109,6 +122,7 @@ void markUnindexed(Tern::SQLite& database, const EntityDescription& entity) {
     for (const auto* attribute : searchableOf(entity)) {
         std::string index = SearchIndex::table(entity, *attribute);
         database.exec("INSERT INTO " + index + " (" + index + ") VALUES ('delete-all')");
+        database.exec("DELETE FROM " + SearchIndex::goneTable(entity, *attribute));
     }
     std::int64_t end = 0;
     auto select = database.prepare("SELECT MAX(\"_id\") + 1 FROM " + EntityTable::table(entity));
@@ -129,6 +143,54 @@ void markUnindexed(Tern::SQLite& database, const EntityDescription& entity) {
 std::string SearchIndex::table(const EntityDescription& entity,
                                const AttributeDescription& attribute) {
     return EntityTable::quote(entity.name() + "__" + attribute.name + "__search");
+}
+
+std::string SearchIndex::goneTable(const EntityDescription& entity,
+                                   const AttributeDescription& attribute) {
+    return EntityTable::quote(entity.name() + "__" + attribute.name + "__search_gone");
+}
+
+bool SearchIndex::hasDeletedRows(Tern::SQLite& database, const Model& model) {
+    bool found = false;
+    for (const auto& entity : model.entities()) {
+        for (const auto* attribute : searchableOf(*entity)) {
+            database.prepare("SELECT 1 FROM " + goneTable(*entity, *attribute) + " LIMIT 1")
+                ->execute([&](const Tern::SQLiteRow&, bool&) { found = true; });
+        }
+    }
+    return found;
+}
+
+bool SearchIndex::forgetDeletedRows(Tern::SQLite& database, const Model& model, std::size_t rows) {
+    Tern::SQLiteTransaction transaction(database);
+    for (const auto& entity : model.entities()) {
+        for (const auto* attribute : searchableOf(*entity)) {
+            std::string gone = goneTable(*entity, *attribute);
+            std::int64_t last = 0;
+            auto select = database.prepare("SELECT MAX(\"id\") FROM (SELECT \"id\" FROM " + gone +
+                                           " ORDER BY \"id\" LIMIT ?1)");
+            select->bindInt64(1, std::int64_t(std::max<std::size_t>(rows, 1)));
+            select->execute([&](const Tern::SQLiteRow& row, bool&) {
+                last = row.isNull(0) ? 0 : row.int64(0);
+            });
+            if (last == 0) {
+                continue;
+            }
+            std::string index = table(*entity, *attribute);
+            auto remove = database.prepare("INSERT INTO " + index + " (" + index + ", rowid, " +
+                                           EntityTable::foldedColumn(*attribute) +
+                                           ") SELECT 'delete', \"id\", \"folded\" FROM " + gone +
+                                           " WHERE \"id\" <= ?1");
+            remove->bindInt64(1, last);
+            remove->execute();
+            auto forget = database.prepare("DELETE FROM " + gone + " WHERE \"id\" <= ?1");
+            forget->bindInt64(1, last);
+            forget->execute();
+            transaction.commit();
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string SearchIndex::pendingKey(const EntityDescription& entity) {

@@ -12,9 +12,17 @@
 // SearchIndexBuilder refolds and indexes them in batches, newest first. Searches judge those rows
 // by folding their text in SQL (the function quillbox_fold, which every connection registers).
 //
+// Removing a row's text from a trigram index costs as much as adding it (every trigram is looked
+// up), which made deleting a large part of a history take minutes. So a deleted row with text
+// only leaves its folded text in a table of its own ("<Entity>__<attr>__search_gone"), and
+// forgetDeletedRows() removes those entries later, in short batches, off the deleting thread.
+// Until then the index holds row IDs that no row has: candidates are always joined with the
+// entity's table, and row IDs are never reused (AUTOINCREMENT), so searches stay exact.
+//
 // All functions run on the caller's connection and thread and throw Tern::Error on SQL failures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -45,8 +53,15 @@ class SearchIndex {
     // complete are absent.
     static std::map<std::string, std::int64_t> pendingRows(Tern::SQLite& database);
 
+    // Whether deleted rows wait to leave an index, and the removal of up to `rows` of them (of one
+    // index, in one transaction). Returns false when none waited.
+    static bool hasDeletedRows(Tern::SQLite& database, const Model& model);
+    static bool forgetDeletedRows(Tern::SQLite& database, const Model& model, std::size_t rows);
+
     static std::string table(const EntityDescription& entity,
                              const AttributeDescription& attribute);
+    static std::string goneTable(const EntityDescription& entity,
+                                 const AttributeDescription& attribute);
     static std::string pendingKey(const EntityDescription& entity);
 
     // Whether the index can find a folded needle: trigrams need three characters.

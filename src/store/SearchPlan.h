@@ -45,6 +45,10 @@ class SearchPlan {
                                     const std::string& orderBy, const std::string& limit,
                                     std::size_t limitRows);
     Query countQuery(const std::string& conditions);
+    // Whether finding the matches takes reading every row: the predicate searches text that the
+    // search index cannot narrow down (too short, or not indexed yet). Call when fetchQueries
+    // would be called.
+    bool needsWalk() { return searchesText_ && candidateSource().empty(); }
 
   private:
     std::string candidateSource();

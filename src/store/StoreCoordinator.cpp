@@ -42,6 +42,9 @@ void StoreCoordinator::configure(Tern::SQLite& database, const std::string& path
         database.exec("PRAGMA journal_mode = WAL");
     }
     database.exec(options.fullSync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+    // Zeroing every freed page (SQLite's default on Debian) wrote each deleted image once more
+    // and tripled the cost of trimming a history; pages that are written anyway are still zeroed.
+    database.exec("PRAGMA secure_delete = FAST");
 }
 
 std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const Model> model,
@@ -62,9 +65,14 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const M
         std::shared_ptr<StoreCoordinator> coordinator(
             new StoreCoordinator(std::move(identity), path, options,
                                  std::make_unique<StoreConnection>(std::move(database))));
-        bool buildIndex = indexPending && options.buildSearchIndex;
+        bool buildIndex = indexPending && options.maintainSearchIndex;
         if (path != ":memory:" && (hasFill || buildIndex)) {
             coordinator->startUpkeep(hasFill, buildIndex);
+        }
+        auto& connection = *coordinator->firstConnection_;
+        if (path != ":memory:" && options.maintainSearchIndex &&
+            SearchIndex::hasDeletedRows(connection.database(), coordinator->model())) {
+            coordinator->forgetDeletedSearchRows(connection);
         }
         return coordinator;
     } catch (Tern::Error& error) {
@@ -86,19 +94,55 @@ StoreCoordinator::~StoreCoordinator() {
     upkeep_.reset();
 }
 
+void StoreCoordinator::postUpkeep(std::function<void(Tern::SQLite&)> task) {
+    std::lock_guard lock(mutex_);
+    if (!upkeep_) {
+        upkeep_ = std::make_unique<SerialWorker>();
+    }
+    upkeep_->post([this, task = std::move(task)] {
+        if (stopping_) {
+            return;
+        }
+        if (!upkeepConnection_) {
+            try {
+                upkeepConnection_ = newConnection();
+            } catch (const Tern::Error& error) {
+                printWarning("Can't open the store for its upkeep: " + error.message());
+                return;
+            }
+        }
+        task(upkeepConnection_->database());
+    });
+}
+
+void StoreCoordinator::forgetDeletedSearchRows(StoreConnection& connection) {
+    // Each batch holds the write lock briefly, so a context's save waits little.
+    constexpr std::size_t kRowsPerBatch = 100;
+    if (isInMemory()) {
+        while (SearchIndex::forgetDeletedRows(connection.database(), model(), kRowsPerBatch)) {
+        }
+        return;
+    }
+    if (!options_.maintainSearchIndex || forgettingQueued_.exchange(true)) {
+        return;
+    }
+    postUpkeep([this](Tern::SQLite& database) {
+        forgettingQueued_ = false;
+        try {
+            while (!stopping_ && SearchIndex::forgetDeletedRows(database, model(), kRowsPerBatch)) {
+            }
+        } catch (const Tern::Error& error) {
+            // The rows wait in the store; the next batch deletion or opening tries again.
+            printWarning("Can't remove deleted clippings from the search index: " +
+                         error.message());
+        }
+    });
+}
+
 void StoreCoordinator::startUpkeep(bool fillDerivedColumns, bool buildSearchIndex) {
     // Small batches keep each write transaction short, so a save of a context waits little.
     constexpr std::size_t kSearchRowsPerBatch = 200;
-    upkeep_ = std::make_unique<SerialWorker>();
-    upkeep_->post([this, fillDerivedColumns, buildSearchIndex] {
-        std::unique_ptr<StoreConnection> connection;
-        try {
-            connection = newConnection();
-        } catch (const Tern::Error& error) {
-            printWarning("Can't open the store for its upkeep: " + error.message());
-            return;
-        }
-        auto& database = connection->database();
+    postUpkeep([this, fillDerivedColumns, buildSearchIndex](Tern::SQLite& database) {
         try {
             while (fillDerivedColumns && !stopping_ &&
                    StoreSchema::fillDerivedColumns(database, model(), fillBatchRows)) {
@@ -137,9 +181,14 @@ std::unique_ptr<StoreConnection> StoreCoordinator::newConnection() {
     return std::make_unique<StoreConnection>(std::move(database));
 }
 
-void StoreCoordinator::waitUntilDerivedColumnsAreFilled() {
-    if (upkeep_) {
-        upkeep_->postAndWait([] {});
+void StoreCoordinator::waitForUpkeep() {
+    SerialWorker* upkeep = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        upkeep = upkeep_.get();
+    }
+    if (upkeep) {
+        upkeep->postAndWait([] {});
     }
 }
 

@@ -17,14 +17,16 @@
 // The coordinator is shared by its contexts and lives as long as the longest of them; it may be
 // used from any thread (its context list and pool are guarded by a mutex).
 //
-// When opening added derived columns to existing rows, or the store's search index is incomplete,
-// the coordinator's upkeep worker fills the columns and then completes the index, over a
-// connection of its own, in short transactions that interleave with the contexts' saves;
-// destroying the coordinator stops it after its current batch (the next opening carries on).
-// Opening never waits for it.
+// The coordinator's upkeep worker does what can wait, over a connection of its own, in short
+// transactions that interleave with the contexts' saves: after an opening that added derived
+// columns to existing rows or found the search index incomplete, it fills the columns and then
+// completes the index; after a batch deletion, and after an opening that finds some left, it
+// removes deleted rows from the search index (see SearchIndex). Destroying the coordinator stops
+// it after its current batch (the next opening carries on). Opening never waits for it.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,9 +79,9 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
     // in-memory store.
     std::unique_ptr<StoreConnection> openReadConnection();
 
-    // Blocks until the derived columns of existing rows are filled (and the search index that the
-    // upkeep completes after them); returns at once when there was nothing to do.
-    void waitUntilDerivedColumnsAreFilled();
+    // Blocks until the upkeep has done what was asked of it so far; returns at once when nothing
+    // was.
+    void waitForUpkeep();
 
   private:
     friend class ObjectContext;
@@ -104,6 +106,11 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
 
     // Fills derived columns and then completes the search index, as asked, on the upkeep worker.
     void startUpkeep(bool fillDerivedColumns, bool buildSearchIndex);
+    // For ObjectContext, after a batch deletion on `connection`: removes the deleted rows from
+    // the search index, on the upkeep worker (in an in-memory store, at once on `connection`).
+    void forgetDeletedSearchRows(StoreConnection& connection);
+    // Runs `task` on the upkeep worker with the worker's connection, opened on first use.
+    void postUpkeep(std::function<void(Tern::SQLite&)> task);
 
     std::shared_ptr<const StoreIdentity> identity_;
     std::string path_;
@@ -113,6 +120,9 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator> {
     std::vector<std::weak_ptr<ObjectContext>> contexts_;
     std::vector<std::pair<std::unique_ptr<StoreConnection>, std::unique_ptr<SerialWorker>>> pool_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> forgettingQueued_{false};
+    // Used on the upkeep worker only.
+    std::unique_ptr<StoreConnection> upkeepConnection_;
     // Declared last, so that it is joined before anything it uses goes.
     std::unique_ptr<SerialWorker> upkeep_;
 };

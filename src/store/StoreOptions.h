@@ -14,9 +14,10 @@ struct StoreOptions {
     // Sync the log at every commit (survives a power cut) instead of at checkpoints (survives a
     // crash of the program, not of the machine).
     bool fullSync = false;
-    // Complete an incomplete search index (SearchIndex.h) on a thread of the store's own after
-    // opening. Tests that drive SearchIndexBuilder themselves turn it off.
-    bool buildSearchIndex = true;
+    // Keep the search index (SearchIndex.h) on a thread of the store's own: complete an incomplete
+    // index after opening, and remove deleted rows from it after batch deletions and openings.
+    // Tests that drive SearchIndexBuilder or the removal themselves turn it off.
+    bool maintainSearchIndex = true;
 };
 
 }  // namespace Quillbox

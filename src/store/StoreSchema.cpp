@@ -91,19 +91,46 @@ std::set<std::string> existingColumns(Tern::SQLite& database, const std::string&
     return names;
 }
 
-void createIndex(Tern::SQLite& database, const EntityDescription& entity,
-                 const std::vector<std::string>& keys) {
+// Creates the index unless it exists, and returns its name.
+std::string createIndex(Tern::SQLite& database, const EntityDescription& entity,
+                        const IndexDescription& index) {
     std::string name = entity.name();
     std::string list;
-    for (const auto& key : keys) {
+    for (const auto& key : index.keys) {
         bool descending = key.ends_with(" DESC");
         std::string column = descending ? key.substr(0, key.size() - 5) : key;
         name += "__" + column + (descending ? "_desc" : "");
         list +=
             (list.empty() ? "" : ", ") + EntityTable::quote(column) + (descending ? " DESC" : "");
     }
+    std::string condition;
+    if (!index.presentKey.empty()) {
+        name += "__where_" + index.presentKey;
+        condition = " WHERE " + EntityTable::quote(index.presentKey) + " IS NOT NULL";
+    }
     database.exec("CREATE INDEX IF NOT EXISTS " + EntityTable::quote(name) + " ON " +
-                  EntityTable::table(entity) + " (" + list + ")");
+                  EntityTable::table(entity) + " (" + list + ")" + condition);
+    return name;
+}
+
+// Every index of our tables is the model's, so one the model no longer names is an older
+// version's: it would only slow down every write.
+void dropIndexesOtherThan(Tern::SQLite& database, const EntityDescription& entity,
+                          const std::set<std::string>& wanted) {
+    std::vector<std::string> obsolete;
+    auto select = database.prepare(
+        "SELECT \"name\" FROM sqlite_master WHERE \"type\" = 'index' AND \"tbl_name\" = ?1 "
+        "AND \"sql\" IS NOT NULL");
+    select->bindText(1, entity.name());
+    select->execute([&](const Tern::SQLiteRow& row, bool&) {
+        std::string name(*row.text(0));
+        if (!wanted.count(name)) {
+            obsolete.push_back(std::move(name));
+        }
+    });
+    for (const auto& name : obsolete) {
+        database.exec("DROP INDEX " + EntityTable::quote(name));
+    }
 }
 
 std::string assignments(const EntityDescription& entity) {
@@ -204,18 +231,20 @@ void StoreSchema::addMissing(Tern::SQLite& database, const Model& model) {
                               " (\"_owner\" INTEGER PRIMARY KEY, \"value\" BLOB)");
             }
         }
+        std::set<std::string> indexes;
         for (const auto* toOne : entity->toOneRelationships()) {
             if (toOne->inverse) {
-                std::vector<std::string> keys{toOne->name};
+                IndexDescription index{.keys = {toOne->name}};
                 if (toOne->hasOrderColumn()) {
-                    keys.push_back(toOne->name + "__order");
+                    index.keys.push_back(toOne->name + "__order");
                 }
-                createIndex(database, *entity, keys);
+                indexes.insert(createIndex(database, *entity, index));
             }
         }
-        for (const auto& keys : entity->indexes()) {
-            createIndex(database, *entity, keys);
+        for (const auto& index : entity->indexes()) {
+            indexes.insert(createIndex(database, *entity, index));
         }
+        dropIndexesOtherThan(database, *entity, indexes);
     }
     // Triggers name other entities' tables, so they come once every table exists.
     for (const auto& entity : model.entities()) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -21,8 +22,10 @@ using Titles = std::vector<std::string>;
 // every step with a plain sort of the notes the controller is meant to show. The store is closed
 // and opened again between phases, each phase starting with a fresh fetch.
 //
-// The controller shows the notes with a count of at least 100, highest first. Counts are unique,
-// so the order is the counts' alone. Edits change only notes of the controller's content (edits
+// The controller shows the notes with a count of at least 100, highest first, and in some phases
+// only those whose title contains a one-character needle (a search the search index cannot
+// answer, which the controller walks in slices). Counts are unique, so the order is the counts'
+// alone. Edits change only notes of the controller's content (edits
 // of others are not followed until the next fetch, by design).
 class ArrayControllerWindowTest : public NotesStoreTest {
   protected:
@@ -31,17 +34,24 @@ class ArrayControllerWindowTest : public NotesStoreTest {
         bool content;
     };
 
+    bool matches(const std::string& title, std::int64_t count) const {
+        return count >= kThreshold && title.find(needle) != std::string::npos;
+    }
+
     void startPhase(std::size_t firstWindow, std::size_t sliceRows) {
         controller = std::make_unique<ArrayController>(context, "Note");
+        // No time bound: the slices must end after their rows, however slow the machine.
         controller->setLoadScheduler(
             [this](std::function<void()> block) { slices.push_back(std::move(block)); },
-            firstWindow, sliceRows);
-        controller->setFetchPredicate(Key("count") >= kThreshold);
+            firstWindow, sliceRows, std::chrono::hours(1));
+        controller->setFetchPredicate(needle.empty() ? Key("count") >= kThreshold
+                                                     : Key("count") >= kThreshold &&
+                                                           Key("title").containsFolded(needle));
         controller->setSortDescriptors({{.keyPath = "count", .ascending = false}});
         controller->setFollowsContextChanges(true);
         controller->fetch();
         for (auto& [title, note] : model) {
-            note.content = note.count >= kThreshold;
+            note.content = matches(title, note.count);
         }
         selected.clear();
         if (controller->count() > 1) {
@@ -101,7 +111,7 @@ class ArrayControllerWindowTest : public NotesStoreTest {
         std::int64_t count = freshCount();
         addNote(*context, title, count);
         context->processPendingChanges();
-        model[title] = {count, count >= kThreshold};
+        model[title] = {count, matches(title, count)};
     }
 
     void remove() {
@@ -141,13 +151,13 @@ class ArrayControllerWindowTest : public NotesStoreTest {
         ContextChanges merged;
         merged.insertedIDs.push_back(id);
         context->objectsDidChange()(merged);
-        model[title] = {count, count >= kThreshold};
+        model[title] = {count, matches(title, count)};
     }
 
     Titles expected() const {
         std::vector<std::pair<std::int64_t, std::string>> shown;
         for (const auto& [title, note] : model) {
-            if (note.content && note.count >= kThreshold) {
+            if (note.content && matches(title, note.count)) {
                 shown.emplace_back(note.count, title);
             }
         }
@@ -187,6 +197,7 @@ class ArrayControllerWindowTest : public NotesStoreTest {
     std::string selected;
     std::mt19937 random;
     int nextTitle = 0;
+    std::string needle;
 };
 
 TEST_F(ArrayControllerWindowTest, FollowsRandomChangesWhileLoadingAndAfterAsAPlainSortDoes) {
@@ -194,11 +205,14 @@ TEST_F(ArrayControllerWindowTest, FollowsRandomChangesWhileLoadingAndAfterAsAPla
         unsigned seed;
         std::size_t firstWindow;
         std::size_t sliceRows;
+        std::string needle;
     };
-    const Case cases[] = {{1, 5, 7}, {2, 3, 40}, {3, 12, 2}};
+    const Case cases[] = {{1, 5, 7, ""},  {2, 3, 40, ""}, {3, 12, 2, ""},
+                          {4, 3, 5, "1"}, {5, 2, 1, "3"}, {6, 8, 30, "2"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        SCOPED_TRACE("seed " + std::to_string(c.seed) + ", needle '" + c.needle + "'");
         random.seed(c.seed);
+        needle = c.needle;
         for (int i = 0; i < 40; ++i) {
             insert();
         }

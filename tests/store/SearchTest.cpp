@@ -199,6 +199,16 @@ class SearchTest : public ::testing::Test {
         }
     }
 
+    std::int64_t deletedRowsWaiting() {
+        std::int64_t rows = 0;
+        auto database = Tern::SQLite::open(path);
+        for (const char* gone : {"Note__title__search_gone", "Attachment__text__search_gone"}) {
+            database->prepare(std::string("SELECT COUNT(*) FROM \"") + gone + "\"")
+                ->execute([&](const Tern::SQLiteRow& row, bool&) { rows += row.int64(0); });
+        }
+        return rows;
+    }
+
     std::map<std::string, std::int64_t> pendingRows() {
         auto database = Tern::SQLite::open(path);
         return SearchIndex::pendingRows(*database);
@@ -226,12 +236,13 @@ class SearchTest : public ::testing::Test {
         std::vector<std::pair<std::string, std::string>> objects;
         auto select = database->prepare(
             "SELECT type, name FROM sqlite_master WHERE (type = 'trigger' OR sql LIKE 'CREATE "
-            "VIRTUAL TABLE%') AND name LIKE '%search%' ORDER BY type = 'table'");
+            "VIRTUAL TABLE%' OR name LIKE '%search_gone') AND name LIKE '%search%' "
+            "ORDER BY type = 'table'");
         select->execute([&](const Tern::SQLiteRow& row, bool&) {
             objects.emplace_back(std::string(*row.text(0)), std::string(*row.text(1)));
         });
-        // The attachment's text: a virtual table and its three triggers.
-        ASSERT_EQ(objects.size(), 4u);
+        // The attachment's text: a virtual table, its table of deleted rows and four triggers.
+        ASSERT_EQ(objects.size(), 6u);
         for (const auto& [type, name] : objects) {
             database->exec((type == "table" ? "DROP TABLE \"" : "DROP TRIGGER \"") + name + "\"");
         }
@@ -258,7 +269,28 @@ TEST_F(SearchTest, SearchesFindWhatABruteForceSearchFindsAfterEditsAndAReopening
     open();
     EXPECT_TRUE(pendingRows().empty());
     expectSearchesExact("after reopening");
+    // The opening removes the deleted notes' texts from the index.
+    coordinator->waitForUpkeep();
+    EXPECT_EQ(deletedRowsWaiting(), 0);
     EXPECT_NO_THROW(checkIndexIntegrity());
+}
+
+TEST_F(SearchTest, DeletedRowsAreNeverFoundWhileTheyWaitToLeaveTheIndex) {
+    open();
+    addNotes(900, 3);
+    open(testModel(), {.maintainSearchIndex = false});
+    ASSERT_EQ(context->deleteObjects({.entityName = "Note", .predicate = Key("count") < 300}),
+              300u);
+    std::erase_if(notes, [](const auto& entry) { return entry.first < 300; });
+    open(testModel(), {.maintainSearchIndex = false});
+    ASSERT_GT(deletedRowsWaiting(), 0);
+    expectSearchesExact("deleted, still in the index");
+
+    open();
+    coordinator->waitForUpkeep();
+    EXPECT_EQ(deletedRowsWaiting(), 0);
+    EXPECT_NO_THROW(checkIndexIntegrity());
+    expectSearchesExact("deleted and gone from the index");
 }
 
 TEST_F(SearchTest, UnsavedNotesAreJudgedInMemory) {
@@ -286,7 +318,7 @@ TEST_F(SearchTest, AStoreWithoutIndexIsIndexedInBatchesAndSearchesStayExact) {
     open(olderTestModel());
     addNotes(1200, 4);
     dropSearchIndex();
-    open(testModel(), {.buildSearchIndex = false});
+    open(testModel(), {.maintainSearchIndex = false});
     auto pending = pendingRows();
     EXPECT_EQ(pending.size(), 2u);
     expectSearchesExact("before indexing");
@@ -297,7 +329,7 @@ TEST_F(SearchTest, AStoreWithoutIndexIsIndexedInBatchesAndSearchesStayExact) {
     addNotes(50, 6);
     expectSearchesExact("half indexed");
 
-    open(testModel(), {.buildSearchIndex = false});
+    open(testModel(), {.maintainSearchIndex = false});
     expectSearchesExact("half indexed, reopened");
 
     EXPECT_LT(buildIndex(100, 300), 100u);
@@ -332,7 +364,7 @@ TEST_F(SearchTest, AnOutdatedIndexIsRebuilt) {
             // A text folded by another version: the rebuild must fold it again.
             database->exec("UPDATE \"Attachment\" SET \"text__folded\" = 'stale'");
         }
-        open(testModel(), {.buildSearchIndex = false});
+        open(testModel(), {.maintainSearchIndex = false});
         EXPECT_EQ(pendingRows().size(), 2u);
         expectSearchesExact("before rebuilding");
         EXPECT_LT(buildIndex(100, 128), 100u);

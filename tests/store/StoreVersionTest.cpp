@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "TestModel.h"
 #include "store/Key.h"
 #include "tern/Error.h"
 #include "tern/sqlite/SQLite.h"
+#include "tern/sqlite/SQLiteStatement.h"
 
 namespace Quillbox::Test {
 namespace {
@@ -60,6 +63,33 @@ TEST(StoreVersionTest, AStoreOfAnOlderModelIsMigratedWithItsData) {
               (Titles{"Crème", "plain"}));
     EXPECT_EQ(context->count({.entityName = "Note", .predicate = Key("tag.notes").count() == 1}),
               1u);
+}
+
+TEST(StoreVersionTest, AnUpgradeReplacesTheIndexesTheOlderModelHad) {
+    TemporaryFolder folder;
+    std::string path = folder.file("Notes.storedata");
+    StoreCoordinator::open(olderTestModel(), path);
+    StoreCoordinator::open(testModel(), path);
+
+    auto database = Tern::SQLite::open(path);
+    std::map<std::string, std::string> indexes;
+    database
+        ->prepare(
+            "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Note' "
+            "AND sql IS NOT NULL")
+        ->execute([&](const Tern::SQLiteRow& row, bool&) {
+            indexes[std::string(*row.text(0))] = std::string(*row.text(1));
+        });
+    EXPECT_FALSE(indexes.count("Note__rating"));
+    ASSERT_TRUE(indexes.count("Note__folder__rating__where_folder"));
+    EXPECT_NE(indexes["Note__folder__rating__where_folder"].find("WHERE \"folder\" IS NOT NULL"),
+              std::string::npos);
+    // The partial index serves the folder's order, which never asks for notes without a folder.
+    std::string plan;
+    database->prepare("EXPLAIN QUERY PLAN SELECT _id FROM Note WHERE folder = ?1 ORDER BY rating")
+        ->execute([&](const Tern::SQLiteRow& row, bool&) { plan += *row.text(3); });
+    EXPECT_NE(plan.find("Note__folder__rating__where_folder"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
 }
 
 TEST(StoreVersionTest, AFileThatIsNotAStoreIsRefused) {

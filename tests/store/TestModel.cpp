@@ -35,6 +35,11 @@ std::shared_ptr<Model> buildModel(std::int64_t version) {
     note.addIndex({"created"});
     note.addIndex({"attachment"});
     if (current) {
+        note.addIndex({"folder", "rating"}, "folder");
+    } else {
+        note.addIndex({"rating"});
+    }
+    if (current) {
         note.addRelationship({.name = "tag", .destinationName = "Tag", .inverseName = "notes"});
     }
 

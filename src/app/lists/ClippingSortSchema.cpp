@@ -71,17 +71,23 @@ void ClippingSortSchema::addTo(Model& model, EntityDescription& contents) {
                                         "\" l WHERE l.\"_id\" = " + contentsTable + ".\"list\")",
                                .dependsOn = {"list.name"}});
 
-    std::set<std::vector<std::string>> indexes;
+    std::set<std::vector<std::string>> allClippings;
+    std::set<std::vector<std::string>> listMembers;
     for (auto [primary, secondary] : ClippingSortDescriptors::sortTagPairs()) {
         for (bool namesFirst : {true, false}) {
-            indexes.insert(indexKeys(primary, secondary, namesFirst, false));
+            allClippings.insert(indexKeys(primary, secondary, namesFirst, false));
             if (usableInUserList(primary) && usableInUserList(secondary)) {
-                indexes.insert(indexKeys(primary, secondary, namesFirst, true));
+                listMembers.insert(indexKeys(primary, secondary, namesFirst, true));
             }
         }
     }
-    for (const auto& keys : indexes) {
+    for (const auto& keys : allClippings) {
         contents.addIndex(keys);
+    }
+    // Most of a history is in no list: leaving those clippings out of the lists' indexes spares
+    // every copy and every trim of the history a score of index updates.
+    for (const auto& keys : listMembers) {
+        contents.addIndex(keys, "list");
     }
 }
 

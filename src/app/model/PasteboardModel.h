@@ -5,7 +5,8 @@
 // Entity and attribute names are part of stored queries, settings and sync payloads: never rename
 // them. Raise kPasteboardModelVersion with every change of the model; the store migrates older
 // stores when it opens them and refuses newer ones. Version 2 added the search index over the
-// folded texts.
+// folded texts and the sort orders' columns and indexes; version 3 limits the user lists' sort
+// indexes to the clippings that are in a list.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 namespace Quillbox {
 
 inline constexpr char kPasteboardModelName[] = "Pasteboard";
-inline constexpr std::int64_t kPasteboardModelVersion = 2;
+inline constexpr std::int64_t kPasteboardModelVersion = 3;
 
 namespace EntityName {
 inline constexpr char kContents[] = "PasteboardContents";

@@ -407,7 +407,7 @@ TEST_F(ClippingSortTest, AVersion1StoreGetsTheSortColumnsIndexesAndKeys) {
         database->exec("UPDATE _metadata SET value = 1 WHERE key = 'modelVersion'");
     }
     open();
-    coordinator->waitUntilDerivedColumnsAreFilled();
+    coordinator->waitForUpkeep();
     reopen();
     for (const auto& order : allOrders()) {
         SCOPED_TRACE(order.describe());
