@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/model/PasteboardContents.h"
 #include "app/model/PasteboardModel.h"
-#include "store/IncrementalFetch.h"
+#include "store/ArrayController.h"
 #include "store/Key.h"
 #include "support/StoreBench.h"
 
@@ -62,46 +64,62 @@ void searchKeystroke(benchmark::State& state, const std::string& needle) {
     state.SetLabel(historyLabel() + ", needle '" + needle + "'");
 }
 
-// A two-letter search that one clipping in 1,000 matches, found in steps of 2,000 rows as the
-// search field runs them, one per turn of the main loop: the time of the longest step (which must
-// stay within a frame) and of the whole first page.
+// A two-letter search that one clipping in 1,000 matches, which the search index cannot answer:
+// the history list's array controller walks it in slices, one per turn of the main loop. Reports
+// the time until the first 50 hits are shown, the longest slice (which must stay within a frame)
+// and the whole walk.
 void BM_SearchShortNeedleSteps(benchmark::State& state) {
-    constexpr std::size_t kRowsPerStep = 1000;
+    constexpr std::size_t kFirstPage = 50;
     OpenHistory history(historyPath());
-    std::vector<double> longestStep;
     std::vector<double> firstPage;
+    std::vector<double> longestSlice;
+    std::vector<double> wholeWalk;
     std::size_t hits = 0;
-    std::size_t steps = 0;
+    std::size_t slices = 0;
     for (auto _ : state) {
+        std::deque<std::function<void()>> pending;
+        ArrayController controller(history.context, EntityName::kContents);
+        controller.setLoadScheduler(
+            [&](std::function<void()> block) { pending.push_back(std::move(block)); }, kFirstPage);
+        FetchRequest request = allListSearch("zx");
+        controller.setSortDescriptors(request.sortDescriptors);
+        controller.setFetchPredicate(request.predicate);
         auto start = std::chrono::steady_clock::now();
-        IncrementalFetch fetch(*history.context, allListSearch("zx"));
-        double longest = 0;
-        steps = 0;
-        bool finished = false;
-        while (!finished) {
-            auto stepStart = std::chrono::steady_clock::now();
-            finished = fetch.step(kRowsPerStep);
-            ++steps;
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(
-                                            std::chrono::steady_clock::now() - stepStart)
-                                            .count());
+        auto since = [](std::chrono::steady_clock::time_point from) {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             from)
+                .count();
+        };
+        controller.fetch();
+        double longest = since(start);
+        double shown = 0;
+        slices = 0;
+        while (!pending.empty()) {
+            auto sliceStart = std::chrono::steady_clock::now();
+            auto block = std::move(pending.front());
+            pending.pop_front();
+            block();
+            ++slices;
+            longest = std::max(longest, since(sliceStart));
+            if (shown == 0 && controller.count() >= kFirstPage) {
+                shown = since(start);
+            }
         }
-        firstPage.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-        longestStep.push_back(longest);
-        hits = fetch.objects().size();
+        wholeWalk.push_back(since(start));
+        firstPage.push_back(shown == 0 ? wholeWalk.back() : shown);
+        longestSlice.push_back(longest);
+        hits = controller.count();
     }
     reportPercentiles(state, firstPage);
-    std::sort(longestStep.begin(), longestStep.end());
-    state.counters["longest_step_max_ms"] = longestStep.empty() ? 0 : longestStep.back();
-    state.counters["longest_step_median_ms"] =
-        longestStep.empty() ? 0 : longestStep[longestStep.size() / 2];
+    std::sort(longestSlice.begin(), longestSlice.end());
+    std::sort(wholeWalk.begin(), wholeWalk.end());
+    state.counters["longest_slice_max_ms"] = longestSlice.empty() ? 0 : longestSlice.back();
+    state.counters["whole_walk_median_ms"] =
+        wholeWalk.empty() ? 0 : wholeWalk[wholeWalk.size() / 2];
     state.counters["hits"] = double(hits);
-    state.counters["steps"] = double(steps);
+    state.counters["slices"] = double(slices);
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel(historyLabel() + ", needle 'zx', " + std::to_string(kRowsPerStep) +
-                   " rows a step");
+    state.SetLabel(historyLabel() + ", needle 'zx', first page of 50 (percentiles)");
 }
 BENCHMARK(BM_SearchShortNeedleSteps)->Unit(benchmark::kMillisecond);
 

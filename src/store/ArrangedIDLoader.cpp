@@ -18,8 +18,9 @@ ArrangedIDLoader::~ArrangedIDLoader() {
 
 bool ArrangedIDLoader::loadSlice(std::size_t maxRows, std::chrono::steady_clock::duration budget,
                                  std::vector<std::int64_t>& keys) {
-    // Reading the clock costs about as much as reading a cached row: look at it now and then.
-    constexpr std::size_t kRowsBetweenClockReads = 64;
+    // A row of an index in the cache takes about as long as reading the clock, one read from disk
+    // a millisecond or more: look at the clock often, but not at every row.
+    constexpr std::size_t kRowsBetweenClockReads = 16;
     auto deadline = std::chrono::steady_clock::now() + budget;
     for (std::size_t n = 0; n < maxRows && !done_; ++n) {
         if (n > 0 && n % kRowsBetweenClockReads == 0 &&

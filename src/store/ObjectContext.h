@@ -159,7 +159,6 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
     friend class StoredObject;
     friend class ContextSaver;
     friend class ContextFetcher;
-    friend class IncrementalFetch;
 
     struct ObjectSet {
         std::unordered_map<const StoredObject*, ObjectPtr> objects;

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
 
 #include "TestModel.h"
-#include "platform/memory/ManualRunLoop.h"
-#include "store/IncrementalFetch.h"
+#include "store/ArrayController.h"
 #include "store/Key.h"
 #include "store/SearchIndex.h"
 #include "store/SearchIndexBuilder.h"
@@ -376,52 +378,58 @@ TEST_F(SearchTest, AnOutdatedIndexIsRebuilt) {
     }
 }
 
-// Searches of one or two characters, which the index cannot answer, find their first page in steps
-// that each look at no more rows than they are given, one step per turn of the run loop; a new
-// keystroke abandons the search in progress.
-TEST_F(SearchTest, ShortSearchesFindTheirFirstPageInBoundedSteps) {
+// Searches of one or two characters, which the index cannot answer, are walked in slices that
+// each look at no more rows than they are given, one per turn of the run loop; the first rows show
+// as soon as they are found, and a new keystroke abandons the walk in progress.
+TEST_F(SearchTest, ShortSearchesAreWalkedInBoundedSlices) {
     open();
     addNotes(1500, 8);
-    constexpr std::size_t kRowsPerStep = 97;
-    ManualRunLoop loop;
-    std::unique_ptr<IncrementalFetch> current;
-    std::size_t steps = 0;
-    std::size_t stepsOfAbandoned = 0;
-    std::function<void(IncrementalFetch*)> turn = [&](IncrementalFetch* fetch) {
-        if (current.get() != fetch) {
-            ++stepsOfAbandoned;
-            return;
-        }
-        std::size_t before = fetch->rowsExamined();
-        bool finished = fetch->step(kRowsPerStep);
-        EXPECT_LE(fetch->rowsExamined() - before, kRowsPerStep);
-        ++steps;
-        if (!finished) {
-            loop.post([&turn, fetch] { turn(fetch); });
-        }
+    constexpr std::size_t kFirstWindow = 50;
+    constexpr std::size_t kRowsPerSlice = 97;
+    std::deque<std::function<void()>> pending;
+    auto runSlice = [&] {
+        auto block = std::move(pending.front());
+        pending.pop_front();
+        block();
     };
+    ArrayController controller(context, "Note");
+    controller.setLoadScheduler(
+        [&](std::function<void()> block) { pending.push_back(std::move(block)); }, kFirstWindow,
+        kRowsPerSlice, std::chrono::hours(1));
+    controller.setSortDescriptors(search("").sortDescriptors);
     auto type = [&](const std::string& needle) {
-        current = std::make_unique<IncrementalFetch>(*context, search(needle, 50));
-        loop.post([&turn, fetch = current.get()] { turn(fetch); });
+        controller.setFetchPredicate(search(needle).predicate);
+        controller.fetch();
     };
     for (const std::string needle : {"ё", "东", "東", "ß", "s", "😀", "\"", "*", "e ", "ΣΟ", "Ǆ"}) {
         SCOPED_TRACE(needle);
         type("x");
+        runSlice();
         type(needle);
-        steps = 0;
-        while (loop.pendingCount() > 0) {
-            loop.runPending();
-        }
+        EXPECT_EQ(controller.count(), 0u) << "nothing is read before the first slice";
         auto all = expected(needle);
-        all.resize(std::min<std::size_t>(all.size(), 50));
-        EXPECT_EQ(counts(current->objects()), all);
-        EXPECT_TRUE(current->isFinished());
-        if (all.size() < 50) {
-            EXPECT_EQ(current->rowsExamined(), notes.size());
+        std::size_t slices = 0;
+        bool firstRowsShownEarly = false;
+        while (!pending.empty()) {
+            runSlice();
+            ++slices;
+            if (controller.isLoading() && controller.count() > 0) {
+                firstRowsShownEarly = true;
+                EXPECT_GE(controller.count(), kFirstWindow);
+                EXPECT_EQ(counts(controller.allObjects()),
+                          std::vector<std::int64_t>(
+                              all.begin(), all.begin() + std::ptrdiff_t(std::min(controller.count(),
+                                                                                 all.size()))));
+            }
         }
-        EXPECT_GE(steps, current->rowsExamined() / kRowsPerStep);
+        EXPECT_FALSE(controller.isLoading());
+        EXPECT_EQ(counts(controller.allObjects()), all);
+        EXPECT_GE(slices, notes.size() / kRowsPerSlice);
+        // A needle found often shows its first rows long before the walk ends.
+        if (all.size() > 4 * kFirstWindow) {
+            EXPECT_TRUE(firstRowsShownEarly);
+        }
     }
-    EXPECT_GT(stepsOfAbandoned, 0u);
 }
 
 }  // namespace

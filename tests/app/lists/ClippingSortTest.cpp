@@ -2,6 +2,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -11,9 +13,10 @@
 #include "app/model/ClippingStoreFixture.h"
 #include "app/model/PasteboardContentsItemsWrapper.h"
 #include "app/model/PasteboardContentsList.h"
+#include "store/ArrayController.h"
 #include "store/ContextFetcher.h"
-#include "store/IncrementalFetch.h"
 #include "store/Key.h"
+#include "store/TextFolding.h"
 #include "tern/sqlite/SQLite.h"
 #include "tern/sqlite/SQLiteStatement.h"
 
@@ -322,20 +325,42 @@ TEST_F(ClippingSortTest, EveryOrderMatchesThePlainSortOnAWholeListAndOnPages) {
     }
 }
 
-TEST_F(ClippingSortTest, AStepwiseFetchGivesTheFirstPageOfEveryOrderItSupports) {
+// A one-letter search, which the search index cannot answer, is walked along the order's stored
+// keys in slices; the walk must give the order a fetch gives.
+TEST_F(ClippingSortTest, AWalkedSearchArrangesEveryOrderItSupportsAsAFetchDoes) {
+    auto containsA = [](const Row& row) {
+        for (const auto& text : {row.name, row.text}) {
+            if (text && foldForSearch(*text).find('a') != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (const auto& order : allOrders()) {
         if (order.primary == 2 || order.secondary == 2) {
             continue;  // The shortcut order needs comparisons in memory.
         }
         SCOPED_TRACE(order.describe());
-        IncrementalFetch fetch(*context, request(order, Predicate::always(), 3));
-        while (!fetch.step(2)) {
+        ArrayController controller(context, EntityName::kContents);
+        std::deque<std::function<void()>> slices;
+        controller.setLoadScheduler(
+            [&](std::function<void()> block) { slices.push_back(std::move(block)); }, 2, 1,
+            std::chrono::hours(1));
+        controller.setFetchPredicate(Key("name").containsFolded("a") ||
+                                     Key("itemsWrapper.string").containsFolded("a"));
+        controller.setSortDescriptors(request(order).sortDescriptors);
+        controller.fetch();
+        EXPECT_TRUE(controller.isLoading());
+        while (!slices.empty()) {
+            auto block = std::move(slices.front());
+            slices.pop_front();
+            block();
         }
         Labels labels;
-        for (const auto& object : fetch.objects()) {
+        for (const auto& object : controller.allObjects()) {
             labels.push_back(object->value("desc").asString());
         }
-        EXPECT_EQ(labels, slice(expected(order), 0, 3));
+        EXPECT_EQ(labels, expected(order, containsA));
     }
 }
 
