@@ -1,0 +1,391 @@
+#include "tern/richtext/HTMLReader.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tern/richtext/CSSValues.h"
+#include "tern/richtext/StyledTextBuilder.h"
+#include "tern/richtext/TextStyle.h"
+#include "tern/text/UnicodeConversion.h"
+
+namespace Tern {
+
+namespace {
+
+constexpr double kDefaultFontSize = 12;
+
+std::string_view nameOf(const xmlNode* node) {
+    return node->name != nullptr ? reinterpret_cast<const char*>(node->name) : std::string_view();
+}
+
+std::string_view textOf(const xmlChar* text) {
+    return text != nullptr ? reinterpret_cast<const char*>(text) : std::string_view();
+}
+
+// The value of an attribute as the parser stored it (character references already decoded).
+std::string_view attributeOf(const xmlNode* node, std::string_view name) {
+    for (const xmlAttr* attribute = node->properties; attribute != nullptr;
+         attribute = attribute->next) {
+        if (textOf(attribute->name) == name) {
+            const xmlNode* value = attribute->children;
+            return value != nullptr && value->type == XML_TEXT_NODE ? textOf(value->content)
+                                                                    : std::string_view();
+        }
+    }
+    return {};
+}
+
+template <std::size_t N>
+bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+constexpr std::array<std::string_view, 9> kSkipped = {
+    "head", "script", "style", "title", "template", "noscript", "object", "iframe", "svg"};
+constexpr std::array<std::string_view, 36> kBlocks = {
+    "p",      "div",     "h1",      "h2",         "h3",      "h4",     "h5",         "h6",
+    "li",     "ul",      "ol",      "dl",         "dt",      "dd",     "blockquote", "pre",
+    "table",  "tr",      "caption", "section",    "article", "header", "footer",     "nav",
+    "aside",  "main",    "figure",  "figcaption", "address", "hr",     "form",       "fieldset",
+    "center", "details", "summary", "listing"};
+constexpr std::array<std::string_view, 8> kBold = {"b",  "strong", "h1", "h2",
+                                                   "h3", "h4",     "h5", "h6"};
+constexpr std::array<std::string_view, 6> kItalic = {"i", "em", "cite", "dfn", "var", "address"};
+constexpr std::array<std::string_view, 2> kUnderline = {"u", "ins"};
+constexpr std::array<std::string_view, 3> kStrikethrough = {"s", "strike", "del"};
+constexpr std::array<std::string_view, 4> kPreformatted = {"pre", "listing", "xmp", "textarea"};
+// The sizes of <font size="1"> to <font size="7">, in points.
+constexpr std::array<double, 7> kFontSizes = {7.5, 10, 12, 13.5, 18, 24, 36};
+
+std::optional<TextStyle::Alignment> alignmentOf(std::string_view value) {
+    std::string lower(value);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "left" || lower == "start") {
+        return TextStyle::Alignment::left;
+    }
+    if (lower == "right" || lower == "end") {
+        return TextStyle::Alignment::right;
+    }
+    if (lower == "center") {
+        return TextStyle::Alignment::center;
+    }
+    if (lower == "justify") {
+        return TextStyle::Alignment::justified;
+    }
+    return std::nullopt;
+}
+
+bool isCollapsible(char16_t character) {
+    return character == u' ' || character == u'\t' || character == u'\n' || character == u'\r' ||
+           character == u'\f';
+}
+
+struct Frame {
+    TextStyle style;
+    bool preserveWhitespace = false;
+    double textIndent = 0;
+    double parentFontSize = kDefaultFontSize;
+};
+
+class Walker {
+  public:
+    AttributedString walk(const xmlNode* root) {
+        frames_.emplace_back();
+        const xmlNode* node = root;
+        while (node != nullptr) {
+            if (enter(node) && node->children != nullptr) {
+                node = node->children;
+                continue;
+            }
+            while (true) {
+                leave(node);
+                if (node == root) {
+                    return text_.finish();
+                }
+                if (node->next != nullptr) {
+                    node = node->next;
+                    break;
+                }
+                node = node->parent;
+            }
+        }
+        return text_.finish();
+    }
+
+  private:
+    // Returns whether the node's children are to be read.
+    bool enter(const xmlNode* node) {
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            addText(utf16FromUTF8(textOf(node->content)));
+            return false;
+        }
+        if (node->type != XML_ELEMENT_NODE) {
+            return false;
+        }
+        ++depth_;
+        const std::string_view name = nameOf(node);
+        const bool block = isOneOf(name, kBlocks);
+        if (block) {
+            endLine();
+        }
+        if (depth_ <= HTMLReader::kMaximumDepth) {
+            frames_.push_back(frameOf(node, name, block));
+        }
+        // A line break right after <pre> belongs to the markup, not to the text.
+        dropLeadingNewline_ = isOneOf(name, kPreformatted);
+        if (name == "br") {
+            addBreak(u'\n');
+        } else if ((name == "td" || name == "th") && !atLineStart()) {
+            addBreak(u'\t');
+        }
+        return !isOneOf(name, kSkipped);
+    }
+
+    void leave(const xmlNode* node) {
+        if (node->type != XML_ELEMENT_NODE) {
+            return;
+        }
+        if (isOneOf(nameOf(node), kBlocks)) {
+            endLine();
+        }
+        if (depth_ <= HTMLReader::kMaximumDepth) {
+            frames_.pop_back();
+        }
+        --depth_;
+    }
+
+    Frame frameOf(const xmlNode* node, std::string_view name, bool block) const {
+        Frame frame = frames_.back();
+        TextStyle& style = frame.style;
+        frame.parentFontSize = style.fontSize > 0 ? style.fontSize : kDefaultFontSize;
+        style.bold = style.bold || isOneOf(name, kBold);
+        style.italic = style.italic || isOneOf(name, kItalic);
+        style.underline = style.underline || isOneOf(name, kUnderline);
+        style.strikethrough = style.strikethrough || isOneOf(name, kStrikethrough);
+        frame.preserveWhitespace = frame.preserveWhitespace || isOneOf(name, kPreformatted);
+        if (name == "a" && !attributeOf(node, "href").empty()) {
+            style.link = attributeOf(node, "href");
+        }
+        if (name == "font") {
+            applyFontElement(node, style);
+        }
+        if (block) {
+            if (auto alignment = alignmentOf(attributeOf(node, "align"))) {
+                style.paragraph.alignment = *alignment;
+            }
+        }
+        forEachCSSDeclaration(attributeOf(node, "style"),
+                              [&](std::string_view property, std::string_view value) {
+                                  applyDeclaration(property, value, block, frame);
+                              });
+        if (block) {
+            style.paragraph.firstLineHeadIndent = style.paragraph.headIndent + frame.textIndent;
+        }
+        return frame;
+    }
+
+    static void applyFontElement(const xmlNode* node, TextStyle& style) {
+        if (const std::string_view face = attributeOf(node, "face"); !face.empty()) {
+            style.fontName = firstCSSFontFamily(face);
+        }
+        if (auto color = parseCSSColor(attributeOf(node, "color"))) {
+            style.foregroundColor = color;
+        }
+        const std::string_view size = attributeOf(node, "size");
+        if (size.size() == 1 && size[0] >= '1' && size[0] <= '7') {
+            style.fontSize = kFontSizes[static_cast<std::size_t>(size[0] - '1')];
+        }
+    }
+
+    static void applyDeclaration(std::string_view property, std::string_view value, bool block,
+                                 Frame& frame) {
+        TextStyle& style = frame.style;
+        TextStyle::Paragraph& paragraph = style.paragraph;
+        if (property == "font-family") {
+            style.fontName = firstCSSFontFamily(value);
+        } else if (property == "font-size") {
+            if (auto size = parseCSSLength(value, frame.parentFontSize); size && *size > 0) {
+                style.fontSize = *size;
+            }
+        } else if (property == "font-weight") {
+            if (value == "bold" || value == "bolder") {
+                style.bold = true;
+            } else if (value == "normal" || value == "lighter") {
+                style.bold = false;
+            } else if (!value.empty() && value[0] >= '1' && value[0] <= '9') {
+                style.bold = value.size() == 3 && value >= "600";
+            }
+        } else if (property == "font-style") {
+            style.italic = value == "italic" || value.starts_with("oblique");
+        } else if (property == "text-decoration" || property == "text-decoration-line") {
+            applyTextDecoration(value, style);
+        } else if (property == "text-decoration-color") {
+            style.underlineColor = parseCSSColor(value);
+        } else if (property == "color") {
+            if (auto color = parseCSSColor(value)) {
+                style.foregroundColor = color;
+            }
+        } else if (property == "background-color" || property == "background") {
+            if (auto color = parseCSSColor(value)) {
+                style.backgroundColor = color;
+            }
+        } else if (property == "white-space") {
+            frame.preserveWhitespace =
+                value == "pre" || value == "pre-wrap" || value == "break-spaces";
+        } else if (block) {
+            applyParagraphDeclaration(property, value, frame, paragraph);
+        }
+    }
+
+    static void applyTextDecoration(std::string_view value, TextStyle& style) {
+        std::size_t start = 0;
+        while (start < value.size()) {
+            std::size_t end = value.find(' ', start);
+            end = end == std::string_view::npos ? value.size() : end;
+            const std::string_view word = value.substr(start, end - start);
+            if (word == "underline") {
+                style.underline = true;
+            } else if (word == "line-through") {
+                style.strikethrough = true;
+            } else if (word == "none") {
+                style.underline = false;
+                style.strikethrough = false;
+            } else if (auto color = parseCSSColor(word)) {
+                style.underlineColor = color;
+            }
+            start = end + 1;
+        }
+    }
+
+    static void applyParagraphDeclaration(std::string_view property, std::string_view value,
+                                          Frame& frame, TextStyle::Paragraph& paragraph) {
+        if (property == "text-align") {
+            if (auto alignment = alignmentOf(value)) {
+                paragraph.alignment = *alignment;
+            }
+            return;
+        }
+        const std::optional<double> length = parseCSSLength(value, frame.parentFontSize);
+        if (!length) {
+            return;
+        }
+        if (property == "margin-left") {
+            paragraph.headIndent += *length;
+        } else if (property == "margin-right") {
+            paragraph.tailIndent += *length;
+        } else if (property == "text-indent") {
+            frame.textIndent = *length;
+        } else if (property == "margin-top") {
+            paragraph.spacingBefore = *length;
+        } else if (property == "margin-bottom") {
+            paragraph.spacingAfter = *length;
+        }
+    }
+
+    bool atLineStart() const { return pendingBreak_ || text_.empty() || text_.back() == u'\n'; }
+
+    // The end of a block: later text starts on a new line, but no line is added for it yet, so
+    // that blocks that end together, and the last block, add no empty lines.
+    void endLine() {
+        pendingSpace_ = false;
+        if (!atLineStart()) {
+            pendingBreak_ = true;
+        }
+    }
+
+    void flushBreak() {
+        if (pendingBreak_) {
+            text_.append(u'\n', lastStyle_);
+            pendingBreak_ = false;
+        }
+    }
+
+    void addBreak(char16_t character) {
+        flushBreak();
+        pendingSpace_ = false;
+        append(std::u16string_view(&character, 1));
+    }
+
+    void addText(std::u16string_view characters) {
+        const Frame& frame = frames_.back();
+        if (std::exchange(dropLeadingNewline_, false) && characters.starts_with(u'\n')) {
+            characters.remove_prefix(1);
+        }
+        buffer_.clear();
+        for (const char16_t character : characters) {
+            if (!frame.preserveWhitespace && isCollapsible(character)) {
+                if (buffer_.empty() ? !atLineStart() : buffer_.back() != u'\n') {
+                    pendingSpace_ = true;
+                }
+                continue;
+            }
+            flushBreak();
+            if (pendingSpace_) {
+                buffer_ += u' ';
+                pendingSpace_ = false;
+            }
+            buffer_ += character;
+        }
+        append(buffer_);
+    }
+
+    void append(std::u16string_view characters) {
+        if (!characters.empty()) {
+            text_.append(characters, frames_.back().style);
+            lastStyle_ = frames_.back().style;
+        }
+    }
+
+    std::vector<Frame> frames_;
+    std::size_t depth_ = 0;
+    StyledTextBuilder text_;
+    TextStyle lastStyle_;
+    bool pendingBreak_ = false;
+    bool pendingSpace_ = false;
+    bool dropLeadingNewline_ = false;
+    std::u16string buffer_;
+};
+
+struct FreeDocument {
+    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+
+bool hasByteOrderMark(std::string_view html) {
+    return html.starts_with("\xEF\xBB\xBF") || html.starts_with("\xFF\xFE") ||
+           html.starts_with("\xFE\xFF");
+}
+
+}  // namespace
+
+std::optional<AttributedString> HTMLReader::read(std::string_view html) {
+    if (html.size() > kMaximumSize) {
+        return std::nullopt;
+    }
+    // Initialises libxml2 once, before any thread parses; later calls do nothing.
+    static const bool initialised = (xmlInitParser(), true);
+    (void)initialised;
+    const int options =
+        HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
+    const std::unique_ptr<xmlDoc, FreeDocument> document(
+        htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr,
+                       hasByteOrderMark(html) ? nullptr : "UTF-8", options));
+    if (!document) {
+        return AttributedString();  // an empty input, or nothing but a comment
+    }
+    const xmlNode* root = xmlDocGetRootElement(document.get());
+    if (root == nullptr) {
+        return AttributedString();
+    }
+    return Walker().walk(root);
+}
+
+}  // namespace Tern
