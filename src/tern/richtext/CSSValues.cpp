@@ -28,15 +28,23 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+// A lower-case copy of a short text, made without allocating: parsing runs for every element of
+// a document. A text too long to be any name or value read here gives an empty copy.
+class ShortLowercase {
+  public:
+    explicit ShortLowercase(std::string_view text) {
+        if (text.size() <= buffer_.size()) {
+            for (const char c : text) {
+                buffer_[size_++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            }
         }
     }
-    return result;
-}
+    std::string_view view() const { return {buffer_.data(), size_}; }
+
+  private:
+    std::array<char, 64> buffer_{};
+    std::size_t size_ = 0;
+};
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -120,10 +128,11 @@ void forEachCSSDeclaration(
         }
         std::string_view value = trimmed(declaration.substr(colon + 1));
         constexpr std::string_view kImportant = "!important";
-        if (endsWith(lowercased(value), kImportant)) {
+        if (value.size() >= kImportant.size() &&
+            ShortLowercase(value.substr(value.size() - kImportant.size())).view() == kImportant) {
             value = trimmed(value.substr(0, value.size() - kImportant.size()));
         }
-        visit(lowercased(trimmed(declaration.substr(0, colon))), value);
+        visit(ShortLowercase(trimmed(declaration.substr(0, colon))).view(), value);
     };
     std::size_t start = 0;
     char quote = 0;
@@ -155,14 +164,15 @@ std::optional<Color> parseCSSColor(std::string_view value) {
         {"yellow", 0xffff00},  {"navy", 0x000080},    {"blue", 0x0000ff}, {"teal", 0x008080},
         {"aqua", 0x00ffff},    {"magenta", 0xff00ff}, {"cyan", 0x00ffff},
     }};
-    const std::string text = lowercased(trimmed(value));
+    const ShortLowercase lowercase(trimmed(value));
+    const std::string_view text = lowercase.view();
     if (!text.empty() && text.front() == '#') {
-        return parseHexColor(std::string_view(text).substr(1));
+        return parseHexColor(text.substr(1));
     }
     for (const std::string_view function : {"rgb(", "rgba("}) {
         if (text.starts_with(function) && text.back() == ')') {
             return parseFunctionColor(
-                std::string_view(text).substr(function.size(), text.size() - function.size() - 1));
+                text.substr(function.size(), text.size() - function.size() - 1));
         }
     }
     if (text == "transparent") {
@@ -189,7 +199,8 @@ std::string formatCSSColor(const Color& color) {
 }
 
 std::optional<double> parseCSSLength(std::string_view value, double fontSize) {
-    const std::string text = lowercased(trimmed(value));
+    const ShortLowercase lowercase(trimmed(value));
+    const std::string_view text = lowercase.view();
     static constexpr std::array<std::pair<std::string_view, double>, 3> kUnits = {{
         {"pt", 1},
         {"px", kPointsPerPixel},
@@ -198,7 +209,7 @@ std::optional<double> parseCSSLength(std::string_view value, double fontSize) {
     for (const auto& [unit, scale] : kUnits) {
         if (endsWith(text, unit)) {
             const std::optional<double> number =
-                parseNumber(std::string_view(text).substr(0, text.size() - unit.size()));
+                parseNumber(text.substr(0, text.size() - unit.size()));
             if (!number) {
                 return std::nullopt;
             }
@@ -206,8 +217,7 @@ std::optional<double> parseCSSLength(std::string_view value, double fontSize) {
         }
     }
     if (endsWith(text, "%")) {
-        const std::optional<double> number =
-            parseNumber(std::string_view(text).substr(0, text.size() - 1));
+        const std::optional<double> number = parseNumber(text.substr(0, text.size() - 1));
         return number ? std::optional<double>(*number * fontSize / 100) : std::nullopt;
     }
     if (text == "0") {

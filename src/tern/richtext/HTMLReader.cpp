@@ -1,8 +1,9 @@
 #include "tern/richtext/HTMLReader.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
-#include <libxml/tree.h>
+#include <libxml/parserInternals.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tern/richtext/CSSValues.h"
+#include "tern/richtext/HTMLAttributeCap.h"
 #include "tern/richtext/StyledTextBuilder.h"
 #include "tern/richtext/TextStyle.h"
 #include "tern/text/UnicodeConversion.h"
@@ -21,23 +23,18 @@ namespace Tern {
 namespace {
 
 constexpr double kDefaultFontSize = 12;
-
-std::string_view nameOf(const xmlNode* node) {
-    return node->name != nullptr ? reinterpret_cast<const char*>(node->name) : std::string_view();
-}
+constexpr std::size_t kMaximumAttributes = 64;
 
 std::string_view textOf(const xmlChar* text) {
     return text != nullptr ? reinterpret_cast<const char*>(text) : std::string_view();
 }
 
-// The value of an attribute as the parser stored it (character references already decoded).
-std::string_view attributeOf(const xmlNode* node, std::string_view name) {
-    for (const xmlAttr* attribute = node->properties; attribute != nullptr;
-         attribute = attribute->next) {
-        if (textOf(attribute->name) == name) {
-            const xmlNode* value = attribute->children;
-            return value != nullptr && value->type == XML_TEXT_NODE ? textOf(value->content)
-                                                                    : std::string_view();
+// The value of an attribute in the parser's list of names and values (character references
+// already decoded); empty when absent.
+std::string_view attributeOf(const xmlChar** attributes, std::string_view name) {
+    for (; attributes != nullptr && attributes[0] != nullptr; attributes += 2) {
+        if (textOf(attributes[0]) == name) {
+            return textOf(attributes[1]);
         }
     }
     return {};
@@ -96,50 +93,29 @@ struct Frame {
     double parentFontSize = kDefaultFontSize;
 };
 
-class Walker {
+// Builds the text from the parser's events; elements arrive balanced, as the parser closes those
+// left open.
+class Reader {
   public:
-    AttributedString walk(const xmlNode* root) {
-        frames_.emplace_back();
-        const xmlNode* node = root;
-        while (node != nullptr) {
-            if (enter(node) && node->children != nullptr) {
-                node = node->children;
-                continue;
-            }
-            while (true) {
-                leave(node);
-                if (node == root) {
-                    return text_.finish();
-                }
-                if (node->next != nullptr) {
-                    node = node->next;
-                    break;
-                }
-                node = node->parent;
-            }
-        }
-        return text_.finish();
-    }
+    Reader() { frames_.emplace_back(); }
 
-  private:
-    // Returns whether the node's children are to be read.
-    bool enter(const xmlNode* node) {
-        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            addText(utf16FromUTF8(textOf(node->content)));
+    AttributedString finish() { return text_.finish(); }
+
+    // Returns false when the element is nested too deep, and reading must stop: the parser looks
+    // through all open elements for every end tag, so depth makes it slow, not just deep.
+    bool startElement(std::string_view name, const xmlChar** attributes) {
+        if (++depth_ > HTMLReader::kMaximumDepth) {
             return false;
         }
-        if (node->type != XML_ELEMENT_NODE) {
-            return false;
+        if (skippedDepth_ > 0 || isOneOf(name, kSkipped)) {
+            ++skippedDepth_;
+            return true;
         }
-        ++depth_;
-        const std::string_view name = nameOf(node);
         const bool block = isOneOf(name, kBlocks);
         if (block) {
             endLine();
         }
-        if (depth_ <= HTMLReader::kMaximumDepth) {
-            frames_.push_back(frameOf(node, name, block));
-        }
+        frames_.push_back(frameOf(attributes, name, block));
         // A line break right after <pre> belongs to the markup, not to the text.
         dropLeadingNewline_ = isOneOf(name, kPreformatted);
         if (name == "br") {
@@ -147,23 +123,35 @@ class Walker {
         } else if ((name == "td" || name == "th") && !atLineStart()) {
             addBreak(u'\t');
         }
-        return !isOneOf(name, kSkipped);
+        return true;
     }
 
-    void leave(const xmlNode* node) {
-        if (node->type != XML_ELEMENT_NODE) {
+    void endElement(std::string_view name) {
+        if (depth_ == 0) {
             return;
         }
-        if (isOneOf(nameOf(node), kBlocks)) {
-            endLine();
-        }
-        if (depth_ <= HTMLReader::kMaximumDepth) {
+        if (depth_ > HTMLReader::kMaximumDepth) {
+            // The element that stopped the reading, closed as the parser winds up.
+        } else if (skippedDepth_ > 0) {
+            --skippedDepth_;
+        } else {
+            if (isOneOf(name, kBlocks)) {
+                endLine();
+            }
             frames_.pop_back();
         }
         --depth_;
     }
 
-    Frame frameOf(const xmlNode* node, std::string_view name, bool block) const {
+    void characters(std::string_view utf8) {
+        if (skippedDepth_ == 0) {
+            utf16FromUTF8(utf8, converted_);
+            addText(converted_);
+        }
+    }
+
+  private:
+    Frame frameOf(const xmlChar** attributes, std::string_view name, bool block) const {
         Frame frame = frames_.back();
         TextStyle& style = frame.style;
         frame.parentFontSize = style.fontSize > 0 ? style.fontSize : kDefaultFontSize;
@@ -172,18 +160,18 @@ class Walker {
         style.underline = style.underline || isOneOf(name, kUnderline);
         style.strikethrough = style.strikethrough || isOneOf(name, kStrikethrough);
         frame.preserveWhitespace = frame.preserveWhitespace || isOneOf(name, kPreformatted);
-        if (name == "a" && !attributeOf(node, "href").empty()) {
-            style.link = attributeOf(node, "href");
+        if (name == "a" && !attributeOf(attributes, "href").empty()) {
+            style.link = attributeOf(attributes, "href");
         }
         if (name == "font") {
-            applyFontElement(node, style);
+            applyFontElement(attributes, style);
         }
         if (block) {
-            if (auto alignment = alignmentOf(attributeOf(node, "align"))) {
+            if (auto alignment = alignmentOf(attributeOf(attributes, "align"))) {
                 style.paragraph.alignment = *alignment;
             }
         }
-        forEachCSSDeclaration(attributeOf(node, "style"),
+        forEachCSSDeclaration(attributeOf(attributes, "style"),
                               [&](std::string_view property, std::string_view value) {
                                   applyDeclaration(property, value, block, frame);
                               });
@@ -193,14 +181,14 @@ class Walker {
         return frame;
     }
 
-    static void applyFontElement(const xmlNode* node, TextStyle& style) {
-        if (const std::string_view face = attributeOf(node, "face"); !face.empty()) {
+    static void applyFontElement(const xmlChar** attributes, TextStyle& style) {
+        if (const std::string_view face = attributeOf(attributes, "face"); !face.empty()) {
             style.fontName = firstCSSFontFamily(face);
         }
-        if (auto color = parseCSSColor(attributeOf(node, "color"))) {
+        if (auto color = parseCSSColor(attributeOf(attributes, "color"))) {
             style.foregroundColor = color;
         }
-        const std::string_view size = attributeOf(node, "size");
+        const std::string_view size = attributeOf(attributes, "size");
         if (size.size() == 1 && size[0] >= '1' && size[0] <= '7') {
             style.fontSize = kFontSizes[static_cast<std::size_t>(size[0] - '1')];
         }
@@ -304,7 +292,8 @@ class Walker {
 
     void flushBreak() {
         if (pendingBreak_) {
-            text_.append(u'\n', lastStyle_);
+            // The line break ends the last paragraph, so it takes its style.
+            text_.append(u'\n', text_.backStyle());
             pendingBreak_ = false;
         }
     }
@@ -341,28 +330,55 @@ class Walker {
     void append(std::u16string_view characters) {
         if (!characters.empty()) {
             text_.append(characters, frames_.back().style);
-            lastStyle_ = frames_.back().style;
         }
     }
 
     std::vector<Frame> frames_;
     std::size_t depth_ = 0;
+    std::size_t skippedDepth_ = 0;  // elements open inside a script, style, head...
     StyledTextBuilder text_;
-    TextStyle lastStyle_;
     bool pendingBreak_ = false;
     bool pendingSpace_ = false;
     bool dropLeadingNewline_ = false;
     std::u16string buffer_;
-};
-
-struct FreeDocument {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+    std::u16string converted_;
 };
 
 bool hasByteOrderMark(std::string_view html) {
     return html.starts_with("\xEF\xBB\xBF") || html.starts_with("\xFF\xFE") ||
            html.starts_with("\xFE\xFF");
 }
+
+Reader& readerOf(void* context) {
+    return *static_cast<Reader*>(static_cast<htmlParserCtxtPtr>(context)->_private);
+}
+
+void ignoreMessage(void*, const char*, ...) {}
+
+htmlSAXHandler makeHandler() {
+    htmlSAXHandler handler{};
+    handler.startElement = [](void* context, const xmlChar* name, const xmlChar** attributes) {
+        if (!readerOf(context).startElement(textOf(name), attributes)) {
+            xmlStopParser(static_cast<htmlParserCtxtPtr>(context));
+        }
+    };
+    handler.endElement = [](void* context, const xmlChar* name) {
+        readerOf(context).endElement(textOf(name));
+    };
+    handler.characters = [](void* context, const xmlChar* text, int length) {
+        readerOf(context).characters(std::string_view(reinterpret_cast<const char*>(text),
+                                                      static_cast<std::size_t>(length)));
+    };
+    handler.ignorableWhitespace = handler.characters;
+    handler.warning = ignoreMessage;
+    handler.error = ignoreMessage;
+    handler.fatalError = ignoreMessage;
+    return handler;
+}
+
+struct FreeContext {
+    void operator()(htmlParserCtxtPtr context) const { htmlFreeParserCtxt(context); }
+};
 
 }  // namespace
 
@@ -373,19 +389,34 @@ std::optional<AttributedString> HTMLReader::read(std::string_view html) {
     // Initialises libxml2 once, before any thread parses; later calls do nothing.
     static const bool initialised = (xmlInitParser(), true);
     (void)initialised;
-    const int options =
-        HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
-    const std::unique_ptr<xmlDoc, FreeDocument> document(
-        htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr,
-                       hasByteOrderMark(html) ? nullptr : "UTF-8", options));
-    if (!document) {
-        return AttributedString();  // an empty input, or nothing but a comment
-    }
-    const xmlNode* root = xmlDocGetRootElement(document.get());
-    if (root == nullptr) {
+    static const htmlSAXHandler handler = makeHandler();
+    if (html.empty()) {
         return AttributedString();
     }
-    return Walker().walk(root);
+    const std::optional<std::string> capped = htmlWithAttributesCapped(html, kMaximumAttributes);
+    if (capped) {
+        html = *capped;
+    }
+    const std::unique_ptr<htmlParserCtxt, FreeContext> context(
+        htmlCreateMemoryParserCtxt(html.data(), static_cast<int>(html.size())));
+    if (!context) {
+        return std::nullopt;
+    }
+    // No tree is built: the parser hands its events to the reader. The handler is copied over the
+    // context's own, which the context frees.
+    *context->sax = handler;
+    Reader reader;
+    context->_private = &reader;
+    htmlCtxtUseOptions(context.get(), HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                          HTML_PARSE_NOWARNING);
+    if (!hasByteOrderMark(html)) {
+        // Stated as the input's encoding, so that a meta element cannot switch it.
+        xmlSwitchToEncoding(context.get(), xmlFindCharEncodingHandler("UTF-8"));
+        xmlFree(const_cast<xmlChar*>(context->input->encoding));
+        context->input->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
+    }
+    htmlParseDocument(context.get());
+    return reader.finish();
 }
 
 }  // namespace Tern

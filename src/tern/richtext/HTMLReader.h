@@ -8,10 +8,10 @@
 // or pre-wrap. Scripts, styles and the head are skipped.
 //
 // Input is taken as UTF-8 unless it starts with a byte order mark. Nothing is fetched: external
-// resources are never loaded. Input over kMaximumSize is refused. The parser stops at elements
-// nested 256 deep, keeping the text before them; should it allow more, elements deeper than
-// kMaximumDepth keep their text but add no formatting. The walk over the tree is iterative, so no
-// input can exhaust the stack. Safe to call from several threads at once.
+// resources are never loaded. The parser builds no tree (the reader takes its events as they
+// come). Reading takes time proportional to the input: it stops at an element nested deeper than
+// kMaximumDepth, keeping the text before it, and a tag's attributes after its 64th are ignored.
+// Input over kMaximumSize is refused. Safe to call from several threads at once.
 #pragma once
 
 #include <cstddef>

@@ -19,8 +19,9 @@ class StyledTextBuilder {
     }
 
     bool empty() const { return text_.length() == 0 && pending_.empty(); }
-    // The last character appended; the builder must not be empty.
+    // The last character appended and its style; the builder must not be empty.
     char16_t back() const { return pending_.empty() ? text_.string().back() : pending_.back(); }
+    const TextStyle& backStyle() const { return pendingStyle_; }
 
     // The text built so far; the builder is left empty.
     AttributedString finish();
@@ -30,7 +31,7 @@ class StyledTextBuilder {
 
     AttributedString text_;
     std::u16string pending_;
-    TextStyle pendingStyle_;
+    TextStyle pendingStyle_;  // kept after a flush: the style of the last character
 };
 
 }  // namespace Tern

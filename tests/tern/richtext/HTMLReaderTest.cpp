@@ -104,7 +104,7 @@ TEST(HTMLReaderTest, HostileInputEndsWithoutCrashOrHang) {
         std::string html;
         std::u16string text;
     } cases[] = {
-        // The parser stops at the depth limit; the text before the deep nesting stays.
+        // Reading stops at the depth limit; the text before the deep nesting stays.
         {"before" + repeated("<div><span>", 100000) + "deep", u"before"},
         {"<i>before</i>" + repeated("<b>", 120000) + "bold", u"before"},
         {"before" + repeated("<table><tr><td>", 20000) + "cell", u"before"},
@@ -122,6 +122,16 @@ TEST(HTMLReaderTest, HostileInputEndsWithoutCrashOrHang) {
         EXPECT_EQ(textOf(html), text) << html.substr(0, 80);
     }
     EXPECT_FALSE(HTMLReader::read(std::string(HTMLReader::kMaximumSize + 1, 'a')));
+
+    // The parser compares each attribute of a tag with all others: past the 64th they are left
+    // out, and those before still count.
+    const std::optional<AttributedString> manyAttributes = HTMLReader::read(
+        "<b style=\"font-style:italic\" " + repeated("a ", 100000) + " style=\"color:red\">x</b>");
+    ASSERT_TRUE(manyAttributes);
+    EXPECT_EQ(*manyAttributes, styled({{u"x", with([](TextStyle& s) {
+                                            s.bold = true;
+                                            s.italic = true;
+                                        })}}));
 }
 
 }  // namespace
