@@ -38,7 +38,6 @@ enum class Word {
     deff,
     uc,
     u,
-    bin,
     fonttbl,
     colortbl,
     fldinst,
@@ -91,7 +90,6 @@ const std::unordered_map<std::string_view, WordInfo>& words() {
         {"deff", {Word::deff}},
         {"uc", {Word::uc}},
         {"u", {Word::u}},
-        {"bin", {Word::bin}},
         {"fonttbl", {Word::fonttbl}},
         {"colortbl", {Word::colortbl}},
         {"fldinst", {Word::fldinst}},
@@ -518,8 +516,6 @@ class Parser {
                     put(std::u16string_view(&unit, 1));
                     skipCount_ = static_cast<std::size_t>(group.unicodeSkip);
                 }
-                break;
-            case Word::bin:
                 break;
             case Word::fonttbl:
                 group.destination = Destination::fontTable;

@@ -8,7 +8,8 @@
 //   "strikethroughStyle" (1: a single line), "foregroundColor", "backgroundColor",
 //   "underlineColor" (Color), "link" (the target, a string); and for the paragraph a character
 //   belongs to: "alignment" ("left", "center", "right" or "justified"), "headIndent",
-//   "firstLineHeadIndent", "tailIndent", "paragraphSpacingBefore", "paragraphSpacing" (points).
+//   "firstLineHeadIndent", "tailIndent" (the indent from the right margin),
+//   "paragraphSpacingBefore", "paragraphSpacing" (after the paragraph), all in points.
 #pragma once
 
 #include <optional>
