@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <utility>
@@ -344,9 +345,27 @@ class Reader {
     std::u16string converted_;
 };
 
-bool hasByteOrderMark(std::string_view html) {
-    return html.starts_with("\xEF\xBB\xBF") || html.starts_with("\xFF\xFE") ||
-           html.starts_with("\xFE\xFF");
+// HTML in UTF-16, marked by a byte order mark or starting with "<" in UTF-16LE as some browsers
+// write it to the clipboard, converted to UTF-8; none for other input, which is read as UTF-8.
+// Converting here rather than in the parser keeps one path for every input.
+std::optional<std::string> utf8FromUTF16HTML(std::string_view html) {
+    bool bigEndian = false;
+    if (html.starts_with("\xFF\xFE")) {
+        html.remove_prefix(2);
+    } else if (html.starts_with("\xFE\xFF")) {
+        html.remove_prefix(2);
+        bigEndian = true;
+    } else if (!html.starts_with(std::string_view("<\0", 2))) {
+        return std::nullopt;
+    }
+    std::u16string units(html.size() / 2, u'\0');
+    for (std::size_t index = 0; index < units.size(); ++index) {
+        const auto first = static_cast<unsigned char>(html[2 * index]);
+        const auto second = static_cast<unsigned char>(html[2 * index + 1]);
+        units[index] =
+            static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+    return utf8FromUTF16(units);
 }
 
 Reader& readerOf(void* context) {
@@ -393,6 +412,12 @@ std::optional<AttributedString> HTMLReader::read(std::string_view html) {
     if (html.empty()) {
         return AttributedString();
     }
+    const std::optional<std::string> converted = utf8FromUTF16HTML(html);
+    if (converted) {
+        html = *converted;
+    } else if (html.starts_with("\xEF\xBB\xBF")) {
+        html.remove_prefix(3);
+    }
     const std::optional<std::string> capped = htmlWithAttributesCapped(html, kMaximumAttributes);
     if (capped) {
         html = *capped;
@@ -409,12 +434,10 @@ std::optional<AttributedString> HTMLReader::read(std::string_view html) {
     context->_private = &reader;
     htmlCtxtUseOptions(context.get(), HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
                                           HTML_PARSE_NOWARNING);
-    if (!hasByteOrderMark(html)) {
-        // Stated as the input's encoding, so that a meta element cannot switch it.
-        xmlSwitchToEncoding(context.get(), xmlFindCharEncodingHandler("UTF-8"));
-        xmlFree(const_cast<xmlChar*>(context->input->encoding));
-        context->input->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
-    }
+    // Stated as the input's encoding, so that a meta element cannot switch it.
+    xmlSwitchToEncoding(context.get(), xmlFindCharEncodingHandler("UTF-8"));
+    xmlFree(const_cast<xmlChar*>(context->input->encoding));
+    context->input->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
     htmlParseDocument(context.get());
     return reader.finish();
 }

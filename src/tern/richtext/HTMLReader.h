@@ -7,11 +7,12 @@
 // tab. White space collapses as a browser collapses it, except in pre and under white-space: pre
 // or pre-wrap. Scripts, styles and the head are skipped.
 //
-// Input is taken as UTF-8 unless it starts with a byte order mark. Nothing is fetched: external
-// resources are never loaded. The parser builds no tree (the reader takes its events as they
-// come). Reading takes time proportional to the input: it stops at an element nested deeper than
-// kMaximumDepth, keeping the text before it, and a tag's attributes after its 64th are ignored.
-// Input over kMaximumSize is refused. Safe to call from several threads at once.
+// Input is taken as UTF-8 unless it starts with a UTF-16 byte order mark or with "<" in UTF-16LE.
+// Nothing is fetched: external resources are never loaded. The parser builds no tree (the reader
+// takes its events as they come). Reading takes time proportional to the input: it stops at an
+// element nested deeper than kMaximumDepth, keeping the text before it, and a tag's attributes
+// after its 64th are ignored. Input over kMaximumSize is refused. Safe to call from several threads
+// at once.
 #pragma once
 
 #include <cstddef>

@@ -112,6 +112,7 @@ TEST(HTMLReaderTest, HostileInputEndsWithoutCrashOrHang) {
         // No NUL characters; bytes that are not UTF-8 are replacement characters.
         {std::string("a\0b", 3) + "\xff\xfe c", u"a b\ufffd\ufffd c"},
         {"\xFF\xFE" + std::string("h\0i\0", 4), u"hi"},
+        {std::string("<\0b\0>\0\xe9\0\x3d\xd8\0\xde!\0", 14), u"\u00e9\U0001F600!"},
         {"<a href=\"javascript:alert(1)\">x</a><img src=\"http://127.0.0.1:1/\"><!DOCTYPE x "
          "SYSTEM \"http://127.0.0.1:1/\">",
          u"x"},
