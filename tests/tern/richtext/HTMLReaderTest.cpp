@@ -126,13 +126,15 @@ TEST(HTMLReaderTest, HostileInputEndsWithoutCrashOrHang) {
 
     // The parser compares each attribute of a tag with all others: past the 64th they are left
     // out, and those before still count.
-    const std::optional<AttributedString> manyAttributes = HTMLReader::read(
-        "<b style=\"font-style:italic\" " + repeated("a ", 100000) + " style=\"color:red\">x</b>");
+    std::string attributes;
+    for (int index = 0; index < 20000; ++index) {
+        attributes += " a" + std::to_string(index);
+    }
+    const std::optional<AttributedString> manyAttributes =
+        HTMLReader::read("<font color=\"green\"" + attributes + " face=\"Times\">x</font>");
     ASSERT_TRUE(manyAttributes);
-    EXPECT_EQ(*manyAttributes, styled({{u"x", with([](TextStyle& s) {
-                                            s.bold = true;
-                                            s.italic = true;
-                                        })}}));
+    EXPECT_EQ(*manyAttributes,
+              styled({{u"x", with([](TextStyle& s) { s.foregroundColor = rgb(0, 128, 0); })}}));
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ TEST(RTFReaderTest, DecodesCodePagesUnicodeAndSpecialCharacters) {
         {R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 Gothic;}{\f1 Arial;}}\f0 \'82\'a0\f1\'e9})",
          u"\u3042\u00e9"},
         {R"({\rtf1\mac \'8e})", u"\u00e9"},
+        // Font table entries need no groups of their own.
+        {R"({\rtf1{\fonttbl\f0\fcharset204 Cyrillic;\f1 Latin;}\f0\'cf\f1\'e9})", u"\u041f\u00e9"},
         // \uN skips \ucN fallback characters: bytes, letters and control words alike.
         {R"({\rtf1 a\u8364?b{\uc2\u20320\'c4\'e3}!\u-10179?\u-8704?})",
          u"a\u20acb\u4f60!\U0001F600"},
