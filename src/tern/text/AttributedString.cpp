@@ -11,7 +11,7 @@ constexpr const char* kSourcePath = "Text/AttributedString";
 }
 
 AttributedString::AttributedString(std::u16string string, Attributes attributes) {
-    appendPiece(string, attributes);
+    append(string, attributes);
 }
 
 const AttributedString::Attributes& AttributedString::attributesAt(std::size_t index) const {
@@ -39,12 +39,12 @@ void AttributedString::replace(const TextReplacements& replacements) {
         result.appendRange(*this, position, change.location);
         if (change.length == change.replacement.size()) {
             for (std::size_t offset = 0; offset < change.length; ++offset) {
-                result.appendPiece(std::u16string_view(change.replacement).substr(offset, 1),
-                                   attributesAt(change.location + offset));
+                result.append(std::u16string_view(change.replacement).substr(offset, 1),
+                              attributesAt(change.location + offset));
             }
         } else {
-            result.appendPiece(change.replacement,
-                               change.length > 0 ? attributesAt(change.location) : kNoAttributes);
+            result.append(change.replacement,
+                          change.length > 0 ? attributesAt(change.location) : kNoAttributes);
         }
         position = change.location + change.length;
     }
@@ -52,7 +52,7 @@ void AttributedString::replace(const TextReplacements& replacements) {
     *this = std::move(result);
 }
 
-void AttributedString::appendPiece(std::u16string_view characters, const Attributes& attributes) {
+void AttributedString::append(std::u16string_view characters, const Attributes& attributes) {
     if (characters.empty()) {
         return;
     }
@@ -77,7 +77,7 @@ void AttributedString::appendRange(const AttributedString& source, std::size_t b
         }
         const std::size_t from = std::max(begin, piece.location);
         const std::size_t to = std::min(end, piece.location + piece.length);
-        appendPiece(characters.substr(from, to - from), piece.attributes);
+        append(characters.substr(from, to - from), piece.attributes);
     }
 }
 

@@ -45,6 +45,9 @@ class AttributedString {
     // Inserts `other` with its own attributes before the character at `index` (at most length()).
     void insert(std::size_t index, const AttributedString& other);
     void append(const AttributedString& other) { insert(length(), other); }
+    // Appends characters with the given attributes in time proportional to their number, joining
+    // them to the last run when its attributes are the same: the way to build a long text.
+    void append(std::u16string_view characters, const Attributes& attributes);
 
     // Makes the replacements (sorted, not overlapping, inside the text). Surviving characters keep
     // their attributes. New characters take the attributes of the characters they replace: one by
@@ -55,9 +58,6 @@ class AttributedString {
     bool operator==(const AttributedString&) const = default;
 
   private:
-    // Appends characters with the given attributes, joining them to the last run when it has the
-    // same attributes.
-    void appendPiece(std::u16string_view characters, const Attributes& attributes);
     // Appends the characters [begin, end) of `source` with their attributes.
     void appendRange(const AttributedString& source, std::size_t begin, std::size_t end);
     std::size_t runIndexAt(std::size_t index) const;

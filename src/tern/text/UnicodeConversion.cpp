@@ -14,16 +14,21 @@ constexpr UChar32 kReplacementCharacter = 0xFFFD;
 }  // namespace
 
 std::u16string utf16FromUTF8(std::string_view text) {
+    std::u16string result;
+    utf16FromUTF8(text, result);
+    return result;
+}
+
+void utf16FromUTF8(std::string_view text, std::u16string& result) {
     TERN_ASSERT(text.size() <= INT32_MAX, kSourcePath);
     // UTF-16 never needs more code units than UTF-8 has bytes.
-    std::u16string result(text.size(), u'\0');
+    result.resize(text.size());
     int32_t length = 0;
     UErrorCode error = U_ZERO_ERROR;
     u_strFromUTF8WithSub(result.data(), static_cast<int32_t>(result.size()), &length, text.data(),
                          static_cast<int32_t>(text.size()), kReplacementCharacter, nullptr, &error);
     TERN_ASSERT(U_SUCCESS(error), kSourcePath);
     result.resize(static_cast<std::size_t>(length));
-    return result;
 }
 
 std::string utf8FromUTF16(std::u16string_view text) {

@@ -8,6 +8,8 @@
 namespace Tern {
 
 std::u16string utf16FromUTF8(std::string_view text);
+// The same into `result`, whose storage is reused: for converting many pieces in a loop.
+void utf16FromUTF8(std::string_view text, std::u16string& result);
 std::string utf8FromUTF16(std::u16string_view text);
 
 }  // namespace Tern

@@ -22,6 +22,16 @@ TEST(AttributedStringTest, NeighbouringRunsWithEqualAttributesAreJoined) {
     EXPECT_TRUE(AttributedString(u"").runs().empty());
 }
 
+TEST(AttributedStringTest, AppendedPiecesJoinTheLastRunWhenTheirAttributesAreEqual) {
+    AttributedString string;
+    string.append(u"ab", kBold);
+    string.append(u"", kRed);
+    string.append(u"cd", kBold);
+    string.append(u"e", kRed);
+    EXPECT_EQ(string.string(), u"abcde");
+    EXPECT_EQ(string.runs(), (Runs{{0, 4, kBold}, {4, 1, kRed}}));
+}
+
 TEST(AttributedStringTest, InsertSplitsTheRunItLandsIn) {
     AttributedString string(u"abcd", kBold);
     string.insert(2, AttributedString(u"XY", kRed));
