@@ -1,0 +1,74 @@
+#include "tern/sync/TimeManager.h"
+
+#include <chrono>
+
+namespace Tern::Sync {
+
+std::uint64_t TimeManager::systemPhysicalTime() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
+    return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
+}
+
+TimeManager::TimeManager(SiteInfo& siteInfo, ChangeLog& changeLog, PhysicalClock physicalClock)
+    : siteInfo_(siteInfo),
+      changeLog_(changeLog),
+      siteIDManager_(siteInfo),
+      physicalClock_(std::move(physicalClock)) {
+    raiseClockToStoredCounts();
+}
+
+void TimeManager::raiseClockToStoredCounts() {
+    VectorClock clock = changeLog_.vectorClock();
+    VectorClock raised = clock;
+    std::vector<std::string> creators;
+    for (const auto& [creator, counter] : clock) {
+        creators.push_back(creator);
+    }
+    creators.push_back(siteInfo_.siteID());
+    for (const std::string& creator : creators) {
+        const std::uint64_t highest = changeLog_.highestCreatorCount(creator);
+        if (highest > raised.counter(creator)) {
+            raised.set(creator, highest);
+        }
+    }
+    if (!raised.isEqual(clock)) {
+        changeLog_.setVectorClock(raised);
+    }
+}
+
+VectorClock TimeManager::vectorClock() {
+    return changeLog_.vectorClock();
+}
+
+void TimeManager::mergeVectorClock(const VectorClock& clock) {
+    VectorClock merged = changeLog_.vectorClock();
+    merged.merge(clock);
+    changeLog_.setVectorClock(merged);
+    siteIDManager_.updateSiteCounter(merged);
+}
+
+std::pair<VectorClock, std::string> TimeManager::newTimestamp() {
+    VectorClock clock = changeLog_.vectorClock();
+    std::string siteID = siteIDManager_.siteIDForClock(clock);
+    ++clock[siteID];
+    return {std::move(clock), std::move(siteID)};
+}
+
+std::uint64_t TimeManager::physicalTime() const {
+    return physicalClock_ ? physicalClock_() : 0;
+}
+
+VectorClock TimeManager::creatorTimeToVectorClock(const std::string& creatorID,
+                                                  std::uint64_t count) {
+    VectorClock clock =
+        changeLog_.vcOfNearestBHChangeBefore(creatorID, count).value_or(VectorClock());
+    clock.merge(VectorClock{{creatorID, count}});
+    return clock;
+}
+
+VectorClock TimeManager::creatorTimeToVectorClock(const VectorClockComponent& creatorTime) {
+    return creatorTimeToVectorClock(creatorTime.siteID(), creatorTime.count());
+}
+
+}  // namespace Tern::Sync
