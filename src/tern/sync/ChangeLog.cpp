@@ -7,8 +7,9 @@
 #include "tern/Assert.h"
 #include "tern/Error.h"
 #include "tern/sqlite/SQLiteCursor.h"
-#include "tern/sqlite/SQLiteTransaction.h"
+#include "tern/sqlite/SQLiteSavepoint.h"
 #include "tern/sqlite/checkUnsignedForSQLite.h"
+#include "tern/sqlite/openSQLiteLog.h"
 #include "tern/sync/ChangeRows.h"
 
 namespace Tern::Sync {
@@ -66,11 +67,10 @@ void bindCount(SQLiteStatement& statement, int index, std::uint64_t count) {
 
 }  // namespace
 
-ChangeLog::ChangeLog(const std::string& path) : path_(path) {
+ChangeLog::ChangeLog(const std::string& path, const SQLiteLogOptions& options) : path_(path) {
     const bool existed = fileExists(path);
     try {
-        database_ = SQLite::open(path);
-        database_->exec("PRAGMA journal_mode=WAL");
+        database_ = openSQLiteLog(path, options);
         createOrVerifyTables(!existed);
     } catch (Error& error) {
         const bool namesPath = error.message().find(path) != std::string::npos;
@@ -366,21 +366,10 @@ std::optional<std::string> ChangeLog::localIDFromGlobalDataID(const std::string&
 }
 
 void ChangeLog::inTransaction(const std::function<void()>& body) {
-    if (transactionDepth_ > 0) {
-        body();
-        return;
-    }
-    std::optional<SQLiteTransaction> transaction;
-    withPrefix([&] { transaction.emplace(*database_); });
-    ++transactionDepth_;
-    try {
-        body();
-    } catch (...) {
-        --transactionDepth_;
-        throw;
-    }
-    --transactionDepth_;
-    withPrefix([&] { transaction->commit(); });
+    std::optional<SQLiteSavepoint> scope;
+    withPrefix([&] { scope.emplace(*database_); });
+    body();
+    withPrefix([&] { scope->release(); });
 }
 
 }  // namespace Tern::Sync

@@ -20,6 +20,7 @@
 
 #include "tern/sqlite/SQLite.h"
 #include "tern/sqlite/SQLiteStatement.h"
+#include "tern/sqlite/openSQLiteLog.h"
 #include "tern/sync/Change.h"
 #include "tern/sync/ChangeQuery.h"
 #include "tern/sync/VectorClock.h"
@@ -29,8 +30,9 @@ namespace Tern::Sync {
 class ChangeLog {
   public:
     // Opens the log at `path`, creating it with its two tables when the file is missing, and
-    // checks an existing one. Throws "Can't open or create change log ..." on failure.
-    explicit ChangeLog(const std::string& path);
+    // checks an existing one. The file uses write-ahead logging. Throws "Can't open or create
+    // change log ..." on failure.
+    explicit ChangeLog(const std::string& path, const SQLiteLogOptions& options = {});
     virtual ~ChangeLog();
     ChangeLog(const ChangeLog&) = delete;
     ChangeLog& operator=(const ChangeLog&) = delete;
@@ -75,8 +77,8 @@ class ChangeLog {
     std::optional<std::string> localIDFromGlobalDataID(const std::string& globalDataID,
                                                        bool& isTombstone);
 
-    // Runs `body` in one transaction that commits when it returns and rolls back when it
-    // throws. Inside another transaction of this log, `body` simply becomes part of it.
+    // Runs `body` as one atomic scope: kept when it returns, undone when it throws. Scopes nest;
+    // an inner scope that fails undoes only its own writes, and the outermost one commits.
     void inTransaction(const std::function<void()>& body);
 
   protected:
@@ -94,7 +96,6 @@ class ChangeLog {
     std::string path_;
     std::unique_ptr<SQLite> database_;
     std::map<std::string, std::unique_ptr<SQLiteStatement>> statements_;
-    int transactionDepth_ = 0;
 };
 
 }  // namespace Tern::Sync
