@@ -285,6 +285,11 @@ std::optional<std::string> SyncEngine::localIDOfGlobalDataID(const std::string& 
         [&] { return changeLog_.localIDFromGlobalDataID(globalDataID, isTombstone); });
 }
 
+bool SyncEngine::isSyncing(const RemoteSiteClient& client) const {
+    const auto state = clients_.find(const_cast<RemoteSiteClient*>(&client));
+    return state != clients_.end() && state->second.isSyncing;
+}
+
 bool SyncEngine::knowsGlobalDataID(const std::string& globalDataID) {
     bool isTombstone = false;
     const auto localID = changeLog_.localIDFromGlobalDataID(globalDataID, isTombstone);

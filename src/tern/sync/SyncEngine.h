@@ -71,6 +71,9 @@ class SyncEngine {
                                                      bool& isTombstone);
     bool knowsGlobalDataID(const std::string& globalDataID);
 
+    // Whether a sync with `client` is under way.
+    bool isSyncing(const RemoteSiteClient& client) const;
+
   private:
     using SharedError = std::shared_ptr<Error>;
     using Done = std::function<void(SharedError)>;

@@ -10,8 +10,9 @@
 // expired token makes the next download start from the beginning; a missing zone is re-created,
 // together with a fresh download log.
 //
-// The change token and the known tags are kept in memory: after a restart the client downloads
-// everything once more, which the engine recognises as already seen. Callbacks of the store may
+// The change token, the zone generation and the known tags are kept in the download log (see
+// RecordStoreDownloadLog), and a download that meets a newer generation than the one its log
+// belongs to starts over as for a missing zone. Callbacks of the store may
 // come synchronously or later; the client's own completion is called exactly once per operation.
 // The store must outlive the client. Not thread-safe.
 #pragma once
@@ -25,6 +26,7 @@
 #include "tern/sync/ChangeLog.h"
 #include "tern/sync/RemoteSiteClient.h"
 #include "tern/sync/memory/RecordStore.h"
+#include "tern/sync/memory/RecordStoreDownloadLog.h"
 
 namespace Tern::Sync {
 
@@ -46,24 +48,22 @@ class RecordStoreClient final : public RemoteSiteClient {
 
   private:
     void fetchPage(Async::Completion completion);
+    void onPage(RecordStore::FetchResult page, Async::Completion completion);
     void storePage(const RecordStore::FetchResult& page);
+    void storeTags(const std::vector<StoredRecord>& records);
     void save(std::vector<RecordStore::Save> saves, int attemptsLeft, Async::Completion completion);
     void mergeClockAndSave(std::vector<RecordStore::Save> saves, int attemptsLeft,
                            Async::Completion completion);
     // Re-creates the zone and starts over with an empty download log.
     void recreateZone(Async::Completion completion);
-    std::optional<std::string> knownTag(const std::string& name) const;
-    ErrorPtr errorFor(RecordStore::Status status, const std::string& what) const;
+    static ErrorPtr errorFor(RecordStore::Status status, const std::string& what);
 
     RecordStore& store_;
     std::string folder_;
     std::size_t pageSize_;
     std::size_t maxChangesPerUpload_;
     SQLiteLogOptions logOptions_;
-    std::unique_ptr<ChangeLog> downloadLog_;
-    std::string token_;
-    std::uint64_t generation_ = 0;
-    std::map<std::string, std::string> tags_;
+    std::unique_ptr<RecordStoreDownloadLog> downloadLog_;
 };
 
 }  // namespace Tern::Sync
