@@ -26,9 +26,24 @@ const char* const kSelectClock = "select vc from VectorClock";
 const char* const kReplaceClock = "replace into VectorClock (rowid, vc) values (1, ?)";
 const char* const kAllCreators = "select distinct creatorID from Changes";
 const char* const kHighestCount = "select max(creatorCount) from Changes where creatorID = ?";
-const char* const kSelectColumns =
-    "select type, creatorID, creatorCount, vc, physicalTime, localDataID, globalDataID, "
-    "isTombstone";
+#define TERN_CHANGE_COLUMNS                                                               \
+    "select type, creatorID, creatorCount, vc, physicalTime, localDataID, globalDataID, " \
+    "isTombstone"
+const char* const kDataChangeWithGlobalID =
+    TERN_CHANGE_COLUMNS " from Changes where type = ? and globalDataID = ?";
+const char* const kDataChangeWithLocalID =
+    TERN_CHANGE_COLUMNS " from Changes where type = ? and localDataID = ?";
+const char* const kNearestChangeAfter = TERN_CHANGE_COLUMNS
+    " from Changes where creatorID = ? and creatorCount > ? order by creatorCount limit 1";
+const char* const kNearestChangeBefore = TERN_CHANGE_COLUMNS
+    " from Changes where creatorID = ? and creatorCount < ? order by creatorCount desc limit 1";
+const char* const kChangesSinceInclusive = TERN_CHANGE_COLUMNS
+    ", serializedData from Changes where creatorID = ? and creatorCount >= ? order by "
+    "creatorCount";
+const char* const kChangesSinceExclusive = TERN_CHANGE_COLUMNS
+    ", serializedData from Changes where creatorID = ? and creatorCount > ? order by "
+    "creatorCount";
+#undef TERN_CHANGE_COLUMNS
 const char* const kInsertChange =
     "replace into Changes (type, creatorID, creatorCount, vc, physicalTime, localDataID, "
     "globalDataID, isTombstone, serializedData) values (?, ?, ?, ?, ?, ?, ?, ?, ?)";
@@ -110,7 +125,7 @@ void ChangeLog::createOrVerifyTables(bool isNew) {
     }
 }
 
-SQLiteStatement& ChangeLog::statement(const std::string& sql) {
+SQLiteStatement& ChangeLog::statement(const char* sql) {
     auto& cached = statements_[sql];
     if (!cached) {
         cached = database_->prepare(sql);
@@ -164,9 +179,8 @@ std::unique_ptr<ChangeQuery> ChangeLog::changesBySiteSince(const std::string& cr
                                                            std::uint64_t count, bool inclusive) {
     std::unique_ptr<ChangeQuery> query;
     withPrefix([&] {
-        auto select = database_->prepare(
-            std::string(kSelectColumns) + ", serializedData from Changes where creatorID = ? and " +
-            (inclusive ? "creatorCount >= ?" : "creatorCount > ?") + " order by creatorCount");
+        auto select =
+            database_->prepare(inclusive ? kChangesSinceInclusive : kChangesSinceExclusive);
         select->bindText(1, creatorID);
         bindCount(*select, 2, count);
         query = std::make_unique<ChangeQuery>(std::move(select), path_);
@@ -187,7 +201,7 @@ std::uint64_t ChangeLog::highestCreatorCount(const std::string& creatorID) {
     return highest;
 }
 
-std::optional<Change> ChangeLog::singleChange(const std::string& sql,
+std::optional<Change> ChangeLog::singleChange(const char* sql,
                                               const std::function<void(SQLiteStatement&)>& bind) {
     std::optional<Change> change;
     withPrefix([&] {
@@ -202,43 +216,33 @@ std::optional<Change> ChangeLog::singleChange(const std::string& sql,
 }
 
 std::optional<Change> ChangeLog::dataChangeWithGlobalID(const std::string& globalDataID) {
-    return singleChange(
-        std::string(kSelectColumns) + " from Changes where type = ? and globalDataID = ?",
-        [&](SQLiteStatement& select) {
-            select.bindInt64(1, Change::DataChange);
-            select.bindText(2, globalDataID);
-        });
+    return singleChange(kDataChangeWithGlobalID, [&](SQLiteStatement& select) {
+        select.bindInt64(1, Change::DataChange);
+        select.bindText(2, globalDataID);
+    });
 }
 
 std::optional<Change> ChangeLog::dataChangeWithLocalID(const std::string& localDataID) {
-    return singleChange(
-        std::string(kSelectColumns) + " from Changes where type = ? and localDataID = ?",
-        [&](SQLiteStatement& select) {
-            select.bindInt64(1, Change::DataChange);
-            select.bindText(2, localDataID);
-        });
+    return singleChange(kDataChangeWithLocalID, [&](SQLiteStatement& select) {
+        select.bindInt64(1, Change::DataChange);
+        select.bindText(2, localDataID);
+    });
 }
 
 std::optional<Change> ChangeLog::nearestChangeAfter(const std::string& creatorID,
                                                     std::uint64_t count) {
-    return singleChange(std::string(kSelectColumns) +
-                            " from Changes where creatorID = ? and creatorCount > ? order by "
-                            "creatorCount limit 1",
-                        [&](SQLiteStatement& select) {
-                            select.bindText(1, creatorID);
-                            bindCount(select, 2, count);
-                        });
+    return singleChange(kNearestChangeAfter, [&](SQLiteStatement& select) {
+        select.bindText(1, creatorID);
+        bindCount(select, 2, count);
+    });
 }
 
 std::optional<Change> ChangeLog::nearestChangeBefore(const std::string& creatorID,
                                                      std::uint64_t count) {
-    return singleChange(std::string(kSelectColumns) +
-                            " from Changes where creatorID = ? and creatorCount < ? order by "
-                            "creatorCount desc limit 1",
-                        [&](SQLiteStatement& select) {
-                            select.bindText(1, creatorID);
-                            bindCount(select, 2, count);
-                        });
+    return singleChange(kNearestChangeBefore, [&](SQLiteStatement& select) {
+        select.bindText(1, creatorID);
+        bindCount(select, 2, count);
+    });
 }
 
 std::optional<VectorClock> ChangeLog::vcOfNearestBHChangeBefore(const std::string& creatorID,

@@ -83,19 +83,20 @@ class ChangeLog {
 
   protected:
     SQLite& database() { return *database_; }
-    // The cached statement for `sql`, prepared on first use.
-    SQLiteStatement& statement(const std::string& sql);
+    // The cached statement for `sql`, prepared on first use. Statements are told apart by the
+    // address of their text: pass constants that live as long as the log.
+    SQLiteStatement& statement(const char* sql);
     // Runs `body`, giving a thrown error this log's prefix.
     void withPrefix(const std::function<void()>& body);
 
   private:
     void createOrVerifyTables(bool isNew);
-    std::optional<Change> singleChange(const std::string& sql,
+    std::optional<Change> singleChange(const char* sql,
                                        const std::function<void(SQLiteStatement&)>& bind);
 
     std::string path_;
     std::unique_ptr<SQLite> database_;
-    std::map<std::string, std::unique_ptr<SQLiteStatement>> statements_;
+    std::map<const char*, std::unique_ptr<SQLiteStatement>> statements_;
 };
 
 }  // namespace Tern::Sync

@@ -98,8 +98,8 @@ class SimSite {
                                                      world_.faults);
         Tern::SQLiteLogOptions options;
         options.synchronous = Tern::SQLiteLogOptions::Synchronous::Off;
-        client_ =
-            std::make_unique<Tern::Sync::RecordStoreClient>("Hub", *store_, folder_, 4, 3, options);
+        client_ = std::make_unique<Tern::Sync::RecordStoreClient>("Hub", *store_, folder_, 20, 5,
+                                                                  options);
         Tern::Sync::SyncEngine::Options engineOptions;
         engineOptions.log = options;
         engineOptions.physicalClock = [this] {

@@ -62,17 +62,13 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
     return value != nullptr ? std::strtoull(value, nullptr, 10) : fallback;
 }
 
-// SIM_SEED replays one run; SIM_RUNS sets how many seeded runs to make (300 by default);
-// SIM_SITES fixes the number of sites (otherwise 2 to 5, by seed).
-TEST(ChangeLogSimulationTest, SeededRunsWithFaultsConverge) {
-    const char* replay = std::getenv("SIM_SEED");
-    const std::uint64_t firstSeed = replay ? std::strtoull(replay, nullptr, 10) : 1;
-    const std::uint64_t runs = replay ? 1 : environmentNumber("SIM_RUNS", 300);
+// Runs seeds [first, first + count) and reports every failing seed, at most five.
+void runSeeds(std::uint64_t first, std::uint64_t count) {
     int failures = 0;
-    for (std::uint64_t seed = firstSeed; seed < firstSeed + runs && failures < 5; ++seed) {
+    for (std::uint64_t seed = first; seed < first + count && failures < 5; ++seed) {
         const int sites = static_cast<int>(environmentNumber("SIM_SITES", 2 + seed % 4));
         TernSim::SimulationOutcome outcome;
-        if (replay) {
+        if (count == 1) {
             outcome = runOnSmallStack(seed, sites);
         } else {
             QuietStandardOutput quiet;
@@ -85,5 +81,26 @@ TEST(ChangeLogSimulationTest, SeededRunsWithFaultsConverge) {
         }
     }
 }
+
+// 300 seeded runs, in shards that the test runner can run side by side. SIM_SEED replays one
+// run (in the first shard, with its trace); SIM_RUNS makes that many runs from seed 1 in the
+// first shard instead; SIM_SITES fixes the number of sites (otherwise 2 to 5, by seed).
+class ChangeLogSimulationTest : public testing::TestWithParam<int> {};
+
+TEST_P(ChangeLogSimulationTest, SeededRunsWithFaultsConverge) {
+    constexpr std::uint64_t kRunsPerShard = 50;
+    const char* replay = std::getenv("SIM_SEED");
+    const char* runs = std::getenv("SIM_RUNS");
+    if (replay != nullptr || runs != nullptr) {
+        if (GetParam() == 0) {
+            runSeeds(environmentNumber("SIM_SEED", 1),
+                     replay != nullptr ? 1 : environmentNumber("SIM_RUNS", 0));
+        }
+        return;
+    }
+    runSeeds(1 + static_cast<std::uint64_t>(GetParam()) * kRunsPerShard, kRunsPerShard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, ChangeLogSimulationTest, testing::Range(0, 6));
 
 }  // namespace
