@@ -1,5 +1,6 @@
 #include "tern/sync/SyncEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tern/async/ErrorFromException.h"
@@ -224,6 +225,11 @@ void SyncEngine::addToBatch(Change change, std::vector<Change>& batch) {
 
 void SyncEngine::timestampAndReplace(const Change& old, Change change) {
     localChangeManager_.timestampNewLocalChange(change);
+    // Conflicts go to the later physical time. A version must beat whatever the version it
+    // replaces beat, or sites that met the two versions against the same rival would keep
+    // different winners; so its time never falls behind its predecessor's, whatever the clocks
+    // of the machines say.
+    change.setPhysicalTime(std::max(change.physicalTime(), old.physicalTime() + 1));
     localChangeManager_.replaceDataChange(old, std::move(change));
 }
 

@@ -64,7 +64,7 @@ struct Site {
          const TernTest::TemporaryFolder& folder)
         : path(folder.file(id)),
           engine((std::filesystem::create_directories(path), std::make_unique<InMemSiteInfo>(id)),
-                 appData, path, queue, {{}, [] { return std::uint64_t(100); }}),
+                 appData, path, queue, {{}, [this] { return now; }}),
           storeClient("Hub", server, path),
           client(storeClient) {}
 
@@ -74,6 +74,7 @@ struct Site {
         return local;
     }
 
+    std::uint64_t now = 100;
     std::string path;
     MemoryAppData appData;
     SyncEngine engine;
@@ -228,6 +229,40 @@ TEST_F(SyncEngineTest, PostedWorkOfADestroyedEngineDoesNothing) {
     engine.reset();
     queue_.runUntilIdle();
     EXPECT_FALSE(called);
+}
+
+// A machine whose clock runs behind must not make its newer version lose where its older one
+// won: B's second version carries an earlier wall-clock time than A's concurrent deletion, which
+// its first version beat at C.
+TEST_F(SyncEngineTest, AVersionNeverTakesAnEarlierTimeThanTheOneItReplaces) {
+    Site c("C", server_, queue_, folder_);
+    a_.now = 10;
+    const std::string local = a_.create("G", "k|created");
+    for (Site* site : {&a_, &b_, &c}) {
+        ASSERT_FALSE(sync(*site));
+    }
+    const auto modify = [&](Site& site, const std::string& payload, std::uint64_t now) {
+        site.now = now;
+        bool tombstone = false;
+        const std::string id = *site.engine.localIDOfGlobalDataID("G", tombstone);
+        site.appData.modify(id, payload);
+        site.engine.logDataModification(id);
+    };
+    modify(b_, "k|first", 14);
+    ASSERT_FALSE(sync(b_));
+    ASSERT_FALSE(sync(c));
+    a_.now = 13;
+    a_.appData.removeAppData(local);
+    a_.engine.logDataDeletion(local);
+    modify(b_, "k|second", 12);
+    for (int round = 0; round < 3; ++round) {
+        for (Site* site : {&b_, &a_, &b_, &c}) {
+            ASSERT_FALSE(sync(*site));
+        }
+    }
+    EXPECT_EQ(payloadsOf(a_), (std::vector<std::string>{"k|second"}));
+    EXPECT_EQ(payloadsOf(b_), payloadsOf(a_));
+    EXPECT_EQ(payloadsOf(c), payloadsOf(a_));
 }
 
 // Two machines that upload at once both keep their entries in the server's clock.
