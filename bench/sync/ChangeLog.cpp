@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -161,7 +162,14 @@ void BM_SyncWithNothingNew(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncWithNothingNew)->Unit(benchmark::kMillisecond);
 
-// Logging one modification in a log of 10,000 items; reports the 99th percentile.
+double threadCPUMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// Logging one modification in a log of 10,000 items; reports the 99th percentile in real time
+// and in CPU time (the figure to read on a loaded machine).
 void BM_RecordLocalChange(benchmark::State& state) {
     ScratchFolder folder;
     RecordServer server;
@@ -172,16 +180,21 @@ void BM_RecordLocalChange(benchmark::State& state) {
         site.engine.logDataWrite(locals.back(), "G" + std::to_string(item));
     }
     std::vector<double> micros;
+    std::vector<double> cpuMicros;
     std::size_t next = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCPUMicros();
         site.engine.logDataModification(locals[next++ % locals.size()]);
+        cpuMicros.push_back(threadCPUMicros() - cpuStart);
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count());
     }
     std::sort(micros.begin(), micros.end());
+    std::sort(cpuMicros.begin(), cpuMicros.end());
     state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+    state.counters["p99_cpu_us"] = cpuMicros[cpuMicros.size() * 99 / 100];
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RecordLocalChange)->Unit(benchmark::kMicrosecond);

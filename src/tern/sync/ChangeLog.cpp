@@ -22,6 +22,11 @@ const char* const kCreateChanges =
     "physicalTime integer not null, localDataID text unique, globalDataID text unique, "
     "isTombstone integer, serializedData blob, primary key (creatorID, creatorCount))";
 
+// Finds a creator's nearest base-history change without walking its data changes.
+const char* const kCreateTypeIndex =
+    "create index if not exists ChangesByTypeAndCreatorTime on Changes (type, creatorID, "
+    "creatorCount)";
+
 const char* const kSelectClock = "select vc from VectorClock";
 const char* const kReplaceClock = "replace into VectorClock (rowid, vc) values (1, ?)";
 const char* const kAllCreators = "select distinct creatorID from Changes";
@@ -87,6 +92,7 @@ ChangeLog::ChangeLog(const std::string& path, const SQLiteLogOptions& options) :
     try {
         database_ = openSQLiteLog(path, options);
         createOrVerifyTables(!existed);
+        database_->exec(kCreateTypeIndex);
     } catch (Error& error) {
         const bool namesPath = error.message().find(path) != std::string::npos;
         error.prefix(namesPath ? "Can't open or create change log: "
