@@ -265,6 +265,40 @@ TEST_F(SyncEngineTest, AVersionNeverTakesAnEarlierTimeThanTheOneItReplaces) {
     EXPECT_EQ(payloadsOf(c), payloadsOf(a_));
 }
 
+// An object that cannot be serialized does not hold up the others, and is sent once it can be.
+TEST_F(SyncEngineTest, AnObjectThatCannotBeReadIsSentLater) {
+    class FlakyAppData final : public MemoryAppData {
+      public:
+        std::shared_ptr<const Tern::Bytes> serializeAppData(const std::string& id) override {
+            if (id == broken) {
+                throw Tern::Error("unreadable");
+            }
+            return MemoryAppData::serializeAppData(id);
+        }
+        std::string broken;
+    };
+    FlakyAppData appData;
+    const std::string path = folder_.file("D");
+    std::filesystem::create_directories(path);
+    SyncEngine engine(std::make_unique<InMemSiteInfo>("D"), appData, path, queue_);
+    RecordStoreClient client("Hub", server_, path);
+    const auto syncD = [&] {
+        std::optional<ErrorPtr> result;
+        engine.syncWithSite(client, [&](ErrorPtr error) { result = std::move(error); });
+        queue_.runUntilIdle();
+        EXPECT_TRUE(result && !*result);
+    };
+    appData.broken = appData.create("k1|broken");
+    engine.logDataWrite(appData.broken, "G1");
+    engine.logDataWrite(appData.create("k2|fine"), "G2");
+    syncD();
+    EXPECT_EQ(server_.records().count("G1"), 0u);
+    EXPECT_EQ(server_.records().count("G2"), 1u);
+    appData.broken.clear();
+    syncD();
+    EXPECT_EQ(server_.records().count("G1"), 1u);
+}
+
 // Two machines that upload at once both keep their entries in the server's clock.
 TEST_F(SyncEngineTest, ConcurrentUploadsMergeTheServersClock) {
     a_.create("G1", "k1|a");
