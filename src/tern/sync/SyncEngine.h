@@ -41,7 +41,7 @@ class SyncEngine {
 
     struct Options {
         SQLiteLogOptions log;
-        TimeManager::PhysicalClock physicalClock = TimeManager::systemPhysicalTime;
+        PhysicalTime physicalClock = systemPhysicalTime;
     };
 
     // The folder must exist. `appData` and `runQueue` must outlive the engine. Throws when the

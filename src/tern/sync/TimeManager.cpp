@@ -1,16 +1,8 @@
 #include "tern/sync/TimeManager.h"
 
-#include <chrono>
-
 namespace Tern::Sync {
 
-std::uint64_t TimeManager::systemPhysicalTime() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
-    return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
-}
-
-TimeManager::TimeManager(SiteInfo& siteInfo, ChangeLog& changeLog, PhysicalClock physicalClock)
+TimeManager::TimeManager(SiteInfo& siteInfo, ChangeLog& changeLog, PhysicalTime physicalClock)
     : siteInfo_(siteInfo),
       changeLog_(changeLog),
       siteIDManager_(siteInfo),

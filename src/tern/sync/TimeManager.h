@@ -11,11 +11,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 
 #include "tern/sync/ChangeLog.h"
+#include "tern/sync/PhysicalTime.h"
 #include "tern/sync/SiteIDManager.h"
 #include "tern/sync/SiteInfo.h"
 #include "tern/sync/VectorClock.h"
@@ -25,12 +25,10 @@ namespace Tern::Sync {
 
 class TimeManager {
   public:
-    // Seconds since 1970, 0 when unknown. Tests and simulations pass a clock of their own.
-    using PhysicalClock = std::function<std::uint64_t()>;
-    static std::uint64_t systemPhysicalTime();
-
+    // `physicalTime` gives seconds since 1970 (0 when unknown); tests and simulations pass a
+    // clock of their own.
     TimeManager(SiteInfo& siteInfo, ChangeLog& changeLog,
-                PhysicalClock physicalClock = systemPhysicalTime);
+                PhysicalTime physicalTime = systemPhysicalTime);
 
     VectorClock vectorClock();
     // Merges `clock` into the log's clock and records the site's counter from the result.
@@ -49,7 +47,7 @@ class TimeManager {
     SiteInfo& siteInfo_;
     ChangeLog& changeLog_;
     SiteIDManager siteIDManager_;
-    PhysicalClock physicalClock_;
+    PhysicalTime physicalClock_;
 };
 
 }  // namespace Tern::Sync
