@@ -83,8 +83,8 @@ void runSeeds(std::uint64_t first, std::uint64_t count) {
 }
 
 // 300 seeded runs, in shards that the test runner can run side by side. SIM_SEED replays one
-// run (in the first shard, with its trace); SIM_RUNS makes that many runs from seed 1 in the
-// first shard instead; SIM_SITES fixes the number of sites (otherwise 2 to 5, by seed).
+// run (in the first shard, with its trace); SIM_RUNS makes that many runs in the first shard
+// instead, from SIM_SEED or 1; SIM_SITES fixes the number of sites (otherwise 2 to 5, by seed).
 class ChangeLogSimulationTest : public testing::TestWithParam<int> {};
 
 TEST_P(ChangeLogSimulationTest, SeededRunsWithFaultsConverge) {
@@ -94,7 +94,7 @@ TEST_P(ChangeLogSimulationTest, SeededRunsWithFaultsConverge) {
     if (replay != nullptr || runs != nullptr) {
         if (GetParam() == 0) {
             runSeeds(environmentNumber("SIM_SEED", 1),
-                     replay != nullptr ? 1 : environmentNumber("SIM_RUNS", 0));
+                     runs != nullptr ? environmentNumber("SIM_RUNS", 0) : 1);
         }
         return;
     }
