@@ -50,9 +50,7 @@ class SiteTestFixture : public testing::Test {
             environment());
     }
 
-    static std::shared_ptr<Objects> newObjects() {
-        return std::make_shared<Objects>(keyOfPayload);
-    }
+    static std::shared_ptr<Objects> newObjects() { return std::make_shared<Objects>(keyOfPayload); }
 
     TemporaryFolder folder;
     std::uint64_t now = 100;

@@ -44,8 +44,8 @@ TEST_F(UpdaterTest, TheFirstLocalUpdateTakesCountOneAndKeepsItsPayloadOnlyOnRemo
                       "");
         }
         auto log = openLog(name);
-        EXPECT_EQ(log->dump(), local ? "L1:G1:<S:1>:100: [S:1]"
-                                     : "L1:G1:<S:1>:100:(7 bytes) [S:1]");
+        EXPECT_EQ(log->dump(),
+                  local ? "L1:G1:<S:1>:100: [S:1]" : "L1:G1:<S:1>:100:(7 bytes) [S:1]");
     }
 }
 
@@ -55,15 +55,15 @@ TEST_F(UpdaterTest, ABaseHistoryUpdateComesFirstOnlyWhenTheClockCannotBeDerived)
         const char* times;
         const char* newBaseClock;
     };
-    for (const Case& c : {Case{5, "bhS:2 S:3 S:4 ", nullptr},
-                          Case{6, "bhS:2 S:3 bhS:4 S:5 ", "[S:4,T:6]"}}) {
+    for (const Case& c :
+         {Case{5, "bhS:2 S:3 S:4 ", nullptr}, Case{6, "bhS:2 S:3 bhS:4 S:5 ", "[S:4,T:6]"}}) {
         SCOPED_TRACE(c.otherCounter);
         const std::string name = "log" + std::to_string(c.otherCounter) + ".db";
         {
             auto log = openLog(name);
-            log->insertUpdate(Update(Update::BHUpdate, "", "", "S", 2, {{"S", 2}, {"T", 5}}, 0,
-                                     nullptr),
-                              [](Tern::ErrorPtr error) { ASSERT_FALSE(error); });
+            log->insertUpdate(
+                Update(Update::BHUpdate, "", "", "S", 2, {{"S", 2}, {"T", 5}}, 0, nullptr),
+                [](Tern::ErrorPtr error) { ASSERT_FALSE(error); });
             log->insertUpdate(Update(Update::DataUpdate, "L3", "G3", "S", 3, {}, 0, nullptr),
                               [](Tern::ErrorPtr error) { ASSERT_FALSE(error); });
             log->setVectorClock({{"S", 3}, {"T", c.otherCounter}},
@@ -74,8 +74,8 @@ TEST_F(UpdaterTest, ABaseHistoryUpdateComesFirstOnlyWhenTheClockCannotBeDerived)
         auto log = openLog(name);
         EXPECT_EQ(TernTest::creatorTimes(*log, "S"), c.times);
         if (c.newBaseClock) {
-            auto base = TernTest::foundUpdate(
-                [&](auto done) { log->nearestBHUpdateBefore("S", 5, done); });
+            auto base =
+                TernTest::foundUpdate([&](auto done) { log->nearestBHUpdateBefore("S", 5, done); });
             ASSERT_TRUE(base);
             EXPECT_EQ(base->vectorClock().description(), c.newBaseClock);
         }
@@ -84,8 +84,8 @@ TEST_F(UpdaterTest, ABaseHistoryUpdateComesFirstOnlyWhenTheClockCannotBeDerived)
 
 TEST_F(UpdaterTest, ADataUpdateWithoutGlobalIDIsRefused) {
     auto imp = site(true, openLog("log.db"));
-    EXPECT_EQ(addNew(*imp, Update("L1", "")).rfind(
-                  "Missing globalDataID in to-be-inserted data update: L1::<S:1>:100:", 0),
+    EXPECT_EQ(addNew(*imp, Update("L1", ""))
+                  .rfind("Missing globalDataID in to-be-inserted data update: L1::<S:1>:100:", 0),
               0u);
     EXPECT_EQ(imp->updateLog().dump(), "[]");
 }
@@ -97,8 +97,8 @@ TEST_F(UpdaterTest, StampsWaitForTheWritesBeforeThemWhenCompletionsArriveLater) 
     TernSim::CallFaults faults(random);
     faults.setRates({0, 0, 100});
     TernSim::CompletionPool pool;
-    auto imp = site(false, std::make_unique<TernSim::FaultyUpdateLog>(openLog("remote.db"),
-                                                                      faults, pool));
+    auto imp =
+        site(false, std::make_unique<TernSim::FaultyUpdateLog>(openLog("remote.db"), faults, pool));
     std::vector<std::string> results;
     for (int i = 1; i <= 3; ++i) {
         imp->updater().timestampAndAddNewLocalUpdate(

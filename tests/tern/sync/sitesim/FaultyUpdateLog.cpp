@@ -19,24 +19,24 @@ class FaultyQuery final : public Tern::Sync::UpdateQuery {
                     false);
             return;
         }
-        query_->fetchNextUpdate([this, fault, handler = std::move(handler)](Tern::ErrorPtr error,
-                                                                            bool available) {
-            if (fault != CallFaults::Fault::Defer) {
-                handler(std::move(error), available);
-                return;
-            }
-            auto held = std::make_shared<Tern::ErrorPtr>(std::move(error));
-            // The query's own token: a query dropped by its fetcher takes its completions along,
-            // and so does the log's crash.
-            std::weak_ptr<bool> alive = alive_;
-            pool_.defer(
-                [alive, owner = owner_, held, available, handler] {
-                    if (!alive.expired() && !owner.expired()) {
-                        handler(std::move(*held), available);
-                    }
-                },
-                alive);
-        });
+        query_->fetchNextUpdate(
+            [this, fault, handler = std::move(handler)](Tern::ErrorPtr error, bool available) {
+                if (fault != CallFaults::Fault::Defer) {
+                    handler(std::move(error), available);
+                    return;
+                }
+                auto held = std::make_shared<Tern::ErrorPtr>(std::move(error));
+                // The query's own token: a query dropped by its fetcher takes its completions
+                // along, and so does the log's crash.
+                std::weak_ptr<bool> alive = alive_;
+                pool_.defer(
+                    [alive, owner = owner_, held, available, handler] {
+                        if (!alive.expired() && !owner.expired()) {
+                            handler(std::move(*held), available);
+                        }
+                    },
+                    alive);
+            });
     }
 
     std::unique_ptr<Tern::Sync::Update> nextUpdate() override { return query_->nextUpdate(); }

@@ -10,9 +10,9 @@
 #include <tuple>
 #include <utility>
 
+#include "tern/sync/UpdateLog.h"
 #include "tern/sync/sim/CallFaults.h"
 #include "tern/sync/sim/CompletionPool.h"
-#include "tern/sync/UpdateLog.h"
 
 namespace TernSim {
 
@@ -24,98 +24,106 @@ class FaultyUpdateLog final : public Tern::Sync::UpdateLog {
     ~FaultyUpdateLog() override { *alive_ = false; }
 
     void vectorClock(ClockHandler handler) override {
-        route<Tern::VectorClock>("vectorClock", false,
-                                 [this](ClockHandler done) { log_->vectorClock(std::move(done)); },
-                                 std::move(handler));
+        route<Tern::VectorClock>(
+            "vectorClock", false, [this](ClockHandler done) { log_->vectorClock(std::move(done)); },
+            std::move(handler));
     }
     void setVectorClock(Tern::VectorClock clock, Tern::Async::Completion handler) override {
-        route<>("setVectorClock", true,
-                [this, clock](Tern::Async::Completion done) {
-                    log_->setVectorClock(clock, std::move(done));
-                },
-                std::move(handler));
+        route<>(
+            "setVectorClock", true,
+            [this, clock](Tern::Async::Completion done) {
+                log_->setVectorClock(clock, std::move(done));
+            },
+            std::move(handler));
     }
     void mergeVectorClock(const Tern::VectorClock& clock, ClockHandler handler) override {
-        route<Tern::VectorClock>("mergeVectorClock", true,
-                                 [this, clock](ClockHandler done) {
-                                     log_->mergeVectorClock(clock, std::move(done));
-                                 },
-                                 std::move(handler));
+        route<Tern::VectorClock>(
+            "mergeVectorClock", true,
+            [this, clock](ClockHandler done) { log_->mergeVectorClock(clock, std::move(done)); },
+            std::move(handler));
     }
     std::unique_ptr<Tern::Sync::UpdateQuery> updatesBySiteSince(const std::string& creatorID,
                                                                 std::uint64_t afterCount,
                                                                 std::uint64_t limit) override;
     void dataUpdateWithGlobalID(const std::string& id, UpdateHandler handler) override {
-        lookup("dataUpdateWithGlobalID",
-               [this, id](UpdateHandler done) { log_->dataUpdateWithGlobalID(id, std::move(done)); },
-               std::move(handler));
+        lookup(
+            "dataUpdateWithGlobalID",
+            [this, id](UpdateHandler done) { log_->dataUpdateWithGlobalID(id, std::move(done)); },
+            std::move(handler));
     }
     void dataUpdateWithLocalID(const std::string& id, UpdateHandler handler) override {
-        lookup("dataUpdateWithLocalID",
-               [this, id](UpdateHandler done) { log_->dataUpdateWithLocalID(id, std::move(done)); },
-               std::move(handler));
+        lookup(
+            "dataUpdateWithLocalID",
+            [this, id](UpdateHandler done) { log_->dataUpdateWithLocalID(id, std::move(done)); },
+            std::move(handler));
     }
     void nearestUpdateAfter(const std::string& creator, std::uint64_t count,
                             UpdateHandler handler) override {
-        lookup("nearestUpdateAfter",
-               [this, creator, count](UpdateHandler done) {
-                   log_->nearestUpdateAfter(creator, count, std::move(done));
-               },
-               std::move(handler));
+        lookup(
+            "nearestUpdateAfter",
+            [this, creator, count](UpdateHandler done) {
+                log_->nearestUpdateAfter(creator, count, std::move(done));
+            },
+            std::move(handler));
     }
     void nearestUpdateBefore(const std::string& creator, std::uint64_t count,
                              UpdateHandler handler) override {
-        lookup("nearestUpdateBefore",
-               [this, creator, count](UpdateHandler done) {
-                   log_->nearestUpdateBefore(creator, count, std::move(done));
-               },
-               std::move(handler));
+        lookup(
+            "nearestUpdateBefore",
+            [this, creator, count](UpdateHandler done) {
+                log_->nearestUpdateBefore(creator, count, std::move(done));
+            },
+            std::move(handler));
     }
     void nearestBHUpdateBefore(const std::string& creator, std::uint64_t count,
                                UpdateHandler handler) override {
-        lookup("nearestBHUpdateBefore",
-               [this, creator, count](UpdateHandler done) {
-                   log_->nearestBHUpdateBefore(creator, count, std::move(done));
-               },
-               std::move(handler));
+        lookup(
+            "nearestBHUpdateBefore",
+            [this, creator, count](UpdateHandler done) {
+                log_->nearestBHUpdateBefore(creator, count, std::move(done));
+            },
+            std::move(handler));
     }
     void insertUpdate(const Tern::Sync::Update& update, Tern::Async::Completion handler) override {
-        route<>("insertUpdate", true,
-                [this, update](Tern::Async::Completion done) {
-                    log_->insertUpdate(update, std::move(done));
-                },
-                std::move(handler));
+        route<>(
+            "insertUpdate", true,
+            [this, update](Tern::Async::Completion done) {
+                log_->insertUpdate(update, std::move(done));
+            },
+            std::move(handler));
     }
     void removeDataUpdate(const std::string& id, Tern::Async::Completion handler) override {
-        route<>("removeDataUpdate", true,
-                [this, id](Tern::Async::Completion done) {
-                    log_->removeDataUpdate(id, std::move(done));
-                },
-                std::move(handler));
+        route<>(
+            "removeDataUpdate", true,
+            [this, id](Tern::Async::Completion done) {
+                log_->removeDataUpdate(id, std::move(done));
+            },
+            std::move(handler));
     }
     void removeBHUpdate(const std::string& creator, std::uint64_t count,
                         Tern::Async::Completion handler) override {
-        route<>("removeBHUpdate", true,
-                [this, creator, count](Tern::Async::Completion done) {
-                    log_->removeBHUpdate(creator, count, std::move(done));
-                },
-                std::move(handler));
+        route<>(
+            "removeBHUpdate", true,
+            [this, creator, count](Tern::Async::Completion done) {
+                log_->removeBHUpdate(creator, count, std::move(done));
+            },
+            std::move(handler));
     }
     void setLocalDataID(const std::string& local, const std::string& global,
                         Tern::Async::Completion handler) override {
-        route<>("setLocalDataID", true,
-                [this, local, global](Tern::Async::Completion done) {
-                    log_->setLocalDataID(local, global, std::move(done));
-                },
-                std::move(handler));
+        route<>(
+            "setLocalDataID", true,
+            [this, local, global](Tern::Async::Completion done) {
+                log_->setLocalDataID(local, global, std::move(done));
+            },
+            std::move(handler));
     }
     void write(Write change, ClockHandler handler) override {
         auto shared = std::make_shared<Write>(std::move(change));
-        route<Tern::VectorClock>("write", true,
-                                 [this, shared](ClockHandler done) {
-                                     log_->write(std::move(*shared), std::move(done));
-                                 },
-                                 std::move(handler));
+        route<Tern::VectorClock>(
+            "write", true,
+            [this, shared](ClockHandler done) { log_->write(std::move(*shared), std::move(done)); },
+            std::move(handler));
     }
     std::string dump() override { return log_->dump(); }
 
@@ -146,8 +154,8 @@ class FaultyUpdateLog final : public Tern::Sync::UpdateLog {
             }
             auto held = std::make_shared<std::tuple<Tern::ErrorPtr, Results...>>(
                 std::move(error), std::move(results)...);
-            auto shared = std::make_shared<Tern::Async::CompletionHandler<Results...>>(
-                std::move(handler));
+            auto shared =
+                std::make_shared<Tern::Async::CompletionHandler<Results...>>(std::move(handler));
             pool_.defer([held, shared] { std::apply(*shared, std::move(*held)); }, alive);
         });
     }
@@ -159,8 +167,7 @@ class FaultyUpdateLog final : public Tern::Sync::UpdateLog {
     }
 
     static Tern::ErrorPtr networkError(const char* operation, const char* when) {
-        return Tern::makeError(std::string("Simulated network failure ") + when + " " +
-                                   operation,
+        return Tern::makeError(std::string("Simulated network failure ") + when + " " + operation,
                                Tern::Error::Network);
     }
 
