@@ -234,6 +234,16 @@ class SQLiteUpdateLog::Storage final : public BHUpdateRemover::Store {
         insert(update);
     }
 
+    void checkExpectation(const UpdateLog::Expectation& expected) {
+        const auto logged = dataUpdateByID(selectByGlobalID, expected.globalDataID);
+        if (!logged || !logged->creatorTime().isEqual(expected.creatorTime)) {
+            throw Error("The data update of '" + expected.globalDataID +
+                        "' changed while it was merged: expected " +
+                        expected.creatorTime.description() + ", found " +
+                        (logged ? logged->creatorTime().description() : std::string("none")));
+        }
+    }
+
     void executeChangingOne(SQLiteStatement& sql, const char* messageStart) {
         sql.execute();
         if (sql.changes() == 0) {
@@ -435,6 +445,9 @@ void SQLiteUpdateLog::write(Write write, ClockHandler handler) {
     ErrorPtr error = attempt(path_, [&] {
         SQLiteSavepoint writing(*database_);
         BHUpdateRemover remover(*storage_);
+        if (write.expected) {
+            storage_->checkExpectation(*write.expected);
+        }
         if (!write.replacedGlobalDataID.empty()) {
             auto old = storage_->dataUpdateByID(selectByGlobalID, write.replacedGlobalDataID);
             storage_->removeDataUpdate(write.replacedGlobalDataID);

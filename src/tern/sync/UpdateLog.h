@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tern/async/Completion.h"
@@ -32,6 +33,9 @@ class UpdateLog {
     using ClockHandler = Async::CompletionHandler<VectorClock>;
 
     // One atomic change of a log, in this order:
+    // 0. when `expected` is set, the data update of its global ID must still be the version with
+    //    its creator time, or nothing is written and the write fails: a merge decided on a version
+    //    that another writer of a shared log has since replaced must be decided again;
     // 1. when replacedGlobalDataID is set, the data update with that global ID is removed (an
     //    error when there is none);
     // 2. when update is set, it is inserted as given. A row with the same creator time and the
@@ -40,7 +44,12 @@ class UpdateLog {
     //    both;
     // 3. clock is merged into the log's clock;
     // 4. base-history updates voided by the removal or the insertion are removed (BHUpdateRemover).
+    struct Expectation {
+        std::string globalDataID;
+        VectorClockComponent creatorTime;
+    };
     struct Write {
+        std::optional<Expectation> expected;
         std::string replacedGlobalDataID;
         std::unique_ptr<Update> update;
         VectorClock clock;

@@ -104,7 +104,8 @@ void UpdateMerger::pick(UpdatePtr external, UpdatePtr internal, Async::Completio
                                  trace_("Pick old\n");
                                  // The internal version stays; the clock now covers the external
                                  // one, so it is not offered again.
-                                 clock_.mergeVectorClock(external->effectiveVectorClock(), handler);
+                                 updater_.keepDataUpdate(std::make_unique<Update>(*internal),
+                                                         external->effectiveVectorClock(), handler);
                                  return;
                              }
                              trace_("Pick new\n");

@@ -96,6 +96,16 @@ void Updater::eliminateDataUpdate(std::unique_ptr<Update> update, Async::Complet
         std::move(handler));
 }
 
+void Updater::keepDataUpdate(std::unique_ptr<Update> kept, const VectorClock& clock,
+                             Async::Completion handler) {
+    auto write = std::make_shared<UpdateLog::Write>();
+    write->expected = UpdateLog::Expectation{kept->globalDataID(), kept->creatorTime()};
+    write->clock = clock;
+    serialized(
+        [this, write](Async::Completion done) { writeNow(std::move(*write), std::move(done)); },
+        std::move(handler));
+}
+
 void Updater::stampUpdate(Update& update, const std::string& creatorID, std::uint64_t creatorCount,
                           const VectorClock& clock, std::uint64_t physicalTime) {
     update.setCreatorTime(creatorID, creatorCount);
@@ -130,6 +140,7 @@ void Updater::addNow(UpdatePtr update, Async::Completion handler) {
 void Updater::replaceNow(UpdatePtr oldUpdate, UpdatePtr newUpdate, Async::Completion handler) {
     TERN_ASSERT(oldUpdate && oldUpdate->type() == Update::DataUpdate, "Sync/Updater/Updater");
     UpdateLog::Write write;
+    write.expected = UpdateLog::Expectation{oldUpdate->globalDataID(), oldUpdate->creatorTime()};
     write.replacedGlobalDataID = oldUpdate->globalDataID();
     write.clock = newUpdate->effectiveVectorClock();
     if (ErrorPtr error = cleanseUpdateBeforeInsertion(*newUpdate)) {

@@ -42,12 +42,17 @@ class Updater {
     virtual void addUpdate(std::unique_ptr<Update> update, Async::Completion handler);
     virtual void timestampAndAddNewLocalUpdate(std::unique_ptr<Update> update,
                                                Async::Completion handler);
-    // Removes the logged version (by its global data ID) and writes the new one in its place.
+    // Removes the logged version (by its global data ID) and writes the new one in its place,
+    // provided the logged version is still `oldUpdate`.
     virtual void replaceDataUpdate(std::unique_ptr<Update> oldUpdate,
                                    std::unique_ptr<Update> newUpdate, Async::Completion handler);
     virtual void timestampAndReplaceWithNewLocalDataUpdate(std::unique_ptr<Update> oldUpdate,
                                                            std::unique_ptr<Update> newUpdate,
                                                            Async::Completion handler);
+    // Keeps the logged version `kept` and makes the log's clock cover `clock` (a version that lost
+    // a conflict to it), provided `kept` is still the logged version.
+    virtual void keepDataUpdate(std::unique_ptr<Update> kept, const VectorClock& clock,
+                                Async::Completion handler);
     virtual void stampUpdate(Update& update, const std::string& creatorID,
                              std::uint64_t creatorCount, const VectorClock& clock,
                              std::uint64_t physicalTime);

@@ -244,16 +244,37 @@ TEST_F(SQLiteUpdateLogTest, UnexpectedDuplicatesAreReportedNotRepaired) {
 
 // A write is one step: a failure at any point of it leaves the log as it was.
 TEST_F(SQLiteUpdateLogTest, AWriteThatFailsChangesNothing) {
-    ASSERT_EQ(write({"", std::make_unique<Update>(dataUpdate("L1", "G1", "S", 1)), {{"S", 1}}}),
+    ASSERT_EQ(write({std::nullopt,
+                     "",
+                     std::make_unique<Update>(dataUpdate("L1", "G1", "S", 1)),
+                     {{"S", 1}}}),
               "");
-    ASSERT_EQ(write({"", std::make_unique<Update>(dataUpdate("L2", "G2", "S", 2)), {{"S", 2}}}),
+    ASSERT_EQ(write({std::nullopt,
+                     "",
+                     std::make_unique<Update>(dataUpdate("L2", "G2", "S", 2)),
+                     {{"S", 2}}}),
               "");
     const std::string before = log->dump();
     // The replacement's insert fails on the unique global ID after the old row was removed.
-    EXPECT_NE(write({"G1", std::make_unique<Update>(dataUpdate("L1", "G2", "T", 1)), {{"T", 1}}}),
+    EXPECT_NE(write({std::nullopt,
+                     "G1",
+                     std::make_unique<Update>(dataUpdate("L1", "G2", "T", 1)),
+                     {{"T", 1}}}),
               "");
+    // The version the write was decided on was replaced by another writer meanwhile.
+    EXPECT_EQ(write({UpdateLog::Expectation{"G1", {"S", 9}},
+                     "G1",
+                     std::make_unique<Update>(dataUpdate("L1", "G1", "T", 1)),
+                     {{"T", 1}}}),
+              prefix() +
+                  "The data update of 'G1' changed while it was merged: expected <S:9>, "
+                  "found <S:1>");
+    EXPECT_NE(write({UpdateLog::Expectation{"G3", {}}, "", nullptr, {{"T", 1}}}), "");
     // Nothing to replace.
-    EXPECT_NE(write({"G7", std::make_unique<Update>(dataUpdate("L7", "G7", "T", 1)), {{"T", 1}}}),
+    EXPECT_NE(write({std::nullopt,
+                     "G7",
+                     std::make_unique<Update>(dataUpdate("L7", "G7", "T", 1)),
+                     {{"T", 1}}}),
               "");
     reopen();
     EXPECT_EQ(log->dump(), before);
@@ -262,12 +283,12 @@ TEST_F(SQLiteUpdateLogTest, AWriteThatFailsChangesNothing) {
 
 TEST_F(SQLiteUpdateLogTest, ReinsertingAnUpdateSucceedsOnlyWithTheSameContent) {
     const Update sent(Update::DataUpdate, "", "G1", "S", 1, {}, 5, payload("a"));
-    ASSERT_EQ(write({"", std::make_unique<Update>(sent), {{"S", 1}}}), "");
-    EXPECT_EQ(write({"", std::make_unique<Update>(sent), {{"S", 1}, {"T", 3}}}), "");
+    ASSERT_EQ(write({std::nullopt, "", std::make_unique<Update>(sent), {{"S", 1}}}), "");
+    EXPECT_EQ(write({std::nullopt, "", std::make_unique<Update>(sent), {{"S", 1}, {"T", 3}}}), "");
     EXPECT_TRUE(TernTest::clockOf(*log).isEqual({{"S", 1}, {"T", 3}}));
 
     const Update different(Update::DataUpdate, "", "G1", "S", 1, {}, 5, payload("b"));
-    EXPECT_EQ(write({"", std::make_unique<Update>(different), {{"S", 1}, {"U", 1}}}),
+    EXPECT_EQ(write({std::nullopt, "", std::make_unique<Update>(different), {{"S", 1}, {"U", 1}}}),
               prefix() +
                   "Creator time <S:1> is already logged with other content: :G1:<S:1>:5:(1 "
                   "bytes) (logged) vs. :G1:<S:1>:5:(1 bytes) (new)");
@@ -313,7 +334,7 @@ TEST_F(SQLiteUpdateLogTest, WritesRemoveTheBaseHistoryTheyVoid) {
         for (const Update& row : c.rows) {
             ASSERT_EQ(insert(row), "");
         }
-        UpdateLog::Write change{c.replaced, nullptr, {}};
+        UpdateLog::Write change{std::nullopt, c.replaced, nullptr, {}};
         if (c.added) {
             change.update = std::make_unique<Update>(*c.added);
         }
