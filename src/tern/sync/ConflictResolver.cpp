@@ -48,7 +48,11 @@ void ConflictResolver::pickUpdate(const Update& internal, const Update& external
     PickOverridingUpdate pick;
     const auto internalTime = static_cast<std::int64_t>(internal.physicalTime());
     const auto externalTime = static_cast<std::int64_t>(external.physicalTime());
-    if (internal.isTombstone()) {
+    if (internal.isTombstone() && external.isTombstone()) {
+        // Keeping each side's own deletion would leave the sites with different versions whose
+        // different pasts decide later merges differently.
+        pick = breakTie(internal, external);
+    } else if (internal.isTombstone()) {
         pick = PickOld;
     } else if (external.isTombstone()) {
         pick = PickNew;

@@ -1,8 +1,8 @@
 // ConflictResolver: decides between two concurrent versions of one data item, the internal one (in
 // the receiver's log) and the external one (arriving from the sender). The first rule that
 // applies wins:
-//   1. an internal deletion stays; 2. an external deletion wins (a deletion beats a concurrent
-//   edit); 3. the later physical time wins; 4. equal times: breakTie.
+//   1. two deletions: breakTie; 2. an internal deletion stays; 3. an external deletion wins (a
+//   deletion beats a concurrent edit); 4. the later physical time wins; 5. equal times: breakTie.
 // Every site must pick the same winner for the same pair, whichever side of it is internal, or
 // the sites diverge. Stateless; any thread.
 #pragma once

@@ -23,6 +23,13 @@ constexpr const char* createUpdatesTable =
     "unique, creatorID text, creatorCount integer, vc text, physicalTime integer not null, "
     "serializedData blob, primary key (creatorID, creatorCount))";
 
+// Lets nearestBHUpdateBefore find a creator's base-history update without walking all of the
+// creator's data updates since (the primary key alone would). Created on every open, so that logs
+// made before it get it too.
+constexpr const char* createBHIndex =
+    "create index if not exists UpdatesByTypeAndCreator on Updates (type, creatorID, "
+    "creatorCount)";
+
 #define UPDATE_COLUMNS                                                                    \
     "select type, localDataID, globalDataID, creatorID, creatorCount, vc, physicalTime, " \
     "serializedData from Updates"
@@ -306,6 +313,7 @@ std::unique_ptr<SQLiteUpdateLog> SQLiteUpdateLog::open(const std::string& path,
         }
         std::unique_ptr<SQLiteUpdateLog> log(new SQLiteUpdateLog(path, std::move(database)));
         SQLiteSavepoint raising(*log->database_);
+        log->database_->exec(createBHIndex);
         log->storage_->raiseClockToStoredCounts();
         raising.release();
         return log;

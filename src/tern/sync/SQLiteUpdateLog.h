@@ -4,6 +4,9 @@
 // base-history updates and of remote updates without a local object can coexist while a
 // non-empty local or global data ID stays unique; the primary key makes a creator time unique).
 //
+// Besides the primary key and the unique IDs, an index on (type, creatorID, creatorCount) finds a
+// creator's nearest base-history update without walking its data updates.
+//
 // The file is opened in write-ahead-log mode with a busy timeout (openSQLiteLog), and every write
 // runs in an immediate transaction, so several processes may share one log. On open the stored
 // clock is raised to the highest count stored for each of its creators, so a clock that fell

@@ -38,7 +38,10 @@ TEST(ConflictResolverTest, PicksByDeletionThenTimeThenContent) {
     const std::vector<Case> cases = {
         {"internal deletion stays", version("A", 100, nullptr), version("B", 200, "x"), PickOld},
         {"external deletion wins", version("A", 300, "x"), version("B", 200, nullptr), PickNew},
-        {"both deleted", version("A", 100, nullptr), version("B", 200, nullptr), PickOld},
+        {"both deleted: larger creator", version("A", 100, nullptr), version("B", 200, nullptr),
+         PickNew},
+        {"both deleted: smaller creator", version("B", 100, nullptr), version("A", 200, nullptr),
+         PickOld},
         {"later time wins", version("A", 100, "x"), version("B", 200, "x"), PickNew},
         {"earlier time loses", version("A", 200, "x"), version("B", 100, "yy"), PickOld},
         {"equal times: larger payload", version("A", 100, "xy"), version("B", 100, "z"), PickOld},
@@ -52,10 +55,8 @@ TEST(ConflictResolverTest, PicksByDeletionThenTimeThenContent) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(pick(c.internal, c.external), c.expected);
         // The other side of the conflict holds the versions the other way round and must keep
-        // the same winner (unless both are the same deletion or the same version).
-        const bool sameOutcome = c.internal.isTombstone() && c.external.isTombstone();
-        const bool sameVersion = c.internal.isEqual(c.external);
-        if (!sameOutcome && !sameVersion) {
+        // the same winner.
+        if (!c.internal.isEqual(c.external)) {
             EXPECT_NE(pick(c.external, c.internal), c.expected);
         }
     }

@@ -1,5 +1,6 @@
 #include "tern/sync/sitesim/SiteSimulation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -460,8 +461,10 @@ class Simulation {
             });
     }
 
-    // The final version must be one that was recorded, with the content recorded for it, and no
-    // recorded version may have causally followed it (that one would have been lost).
+    // The final version must be one that was recorded, with the content recorded for it, and its
+    // value must be that of a maximal recorded version (one that no other recorded version
+    // followed): otherwise a later edit was lost or a deleted item came back. A deletion held in
+    // place of an equal concurrent one that followed more history has the same value.
     void checkMaximal(const std::string& name, const std::string& globalID,
                       const std::string& creatorTime, const std::string& payload,
                       const std::map<std::string, Version>& recorded) {
@@ -474,11 +477,18 @@ class Simulation {
                           ", recorded as '" + final->second.payload + "'");
         }
         for (const auto& [time, version] : recorded) {
-            if (final->second.clock.isBefore(version.clock)) {
-                throw Failure(name + " holds " + creatorTime + " of " + globalID +
-                              ", but the later version " + time + " was lost");
+            if (version.payload != payload) {
+                continue;
+            }
+            const bool maximal = std::none_of(
+                recorded.begin(), recorded.end(),
+                [&](const auto& other) { return version.clock.isBefore(other.second.clock); });
+            if (maximal) {
+                return;
             }
         }
+        throw Failure(name + " holds '" + payload + "' (" + creatorTime + ") for " + globalID +
+                      ", which no maximal version holds: a later version was lost");
     }
 
     SiteSimulationOptions options_;
