@@ -105,14 +105,20 @@ class SQLiteUpdateLog::Storage final : public BHUpdateRemover::Store {
         if (!row) {
             return {};
         }
-        auto first = VectorClock::fromString(row->text(0).value_or(""));
+        // The clock is read far more often than it changes (and another process may change
+        // it): the text is read each time, and parsed only when it differs from the last one.
+        const std::string_view text = row->text(0).value_or("");
+        if (text != parsedClockText_) {
+            parsedClock_ = std::move(*VectorClock::fromString(text));
+            parsedClockText_ = text;
+        }
         if (auto second = cursor.next()) {
             auto other = VectorClock::fromString(second->text(0).value_or(""));
             throw Error("More than 1 vector clock found from single-row SQLite query: '" +
-                        select.sql() + "':\nVC 1: " + first->description() +
+                        select.sql() + "':\nVC 1: " + parsedClock_.description() +
                         "\nVC 2: " + other->description() + "\n");
         }
-        return std::move(*first);
+        return parsedClock_;
     }
 
     void writeClock(const VectorClock& clock) {
@@ -281,6 +287,8 @@ class SQLiteUpdateLog::Storage final : public BHUpdateRemover::Store {
   private:
     SQLite& database_;
     std::map<std::string, std::unique_ptr<SQLiteStatement>, std::less<>> statements_;
+    std::string parsedClockText_;
+    VectorClock parsedClock_;
 };
 
 std::unique_ptr<SQLiteUpdateLog> SQLiteUpdateLog::open(const std::string& path,

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tern/sqlite/TemporaryFolder.h"
 #include "tern/sync/sitesim/SiteSimulation.h"
@@ -48,21 +53,38 @@ TEST(SiteSimulatorTest, SeededRunsWithFaultsConverge) {
     const std::uint64_t first = onlySeed != 0 ? onlySeed : 1;
     const std::uint64_t runs = onlySeed != 0 ? 1 : environmentNumber("SIM_RUNS", 300);
     const std::uint64_t sites = environmentNumber("SIM_SITES", 0);
-    std::uint64_t failures = 0;
-    for (std::uint64_t seed = first; seed < first + runs; ++seed) {
-        TernTest::TemporaryFolder folder;
-        SimulationRun run;
-        run.options.seed = seed;
-        run.options.sites = static_cast<int>(sites != 0 ? sites : 2 + seed % 4);
-        run.options.printTrace = onlySeed != 0 && environmentNumber("SIM_TRACE", 0) != 0;
-        run.folder = folder.file("");
-        const std::string failure = runWithSmallStack(run);
-        if (!failure.empty()) {
-            ADD_FAILURE() << failure;
-            if (++failures == 5) {
-                break;
+    // Runs are independent (each has its own folder and logs), so they share the machine's cores.
+    std::atomic<std::uint64_t> nextSeed{first};
+    std::mutex lock;
+    std::vector<std::string> failures;
+    auto worker = [&] {
+        for (std::uint64_t seed; (seed = nextSeed++) < first + runs;) {
+            TernTest::TemporaryFolder folder;
+            SimulationRun run;
+            run.options.seed = seed;
+            run.options.sites = static_cast<int>(sites != 0 ? sites : 2 + seed % 4);
+            run.options.printTrace = onlySeed != 0 && environmentNumber("SIM_TRACE", 0) != 0;
+            run.folder = folder.file("");
+            const std::string failure = runWithSmallStack(run);
+            if (!failure.empty()) {
+                std::lock_guard<std::mutex> guard(lock);
+                failures.push_back(failure);
+                if (failures.size() >= 5) {
+                    nextSeed = first + runs;
+                }
             }
         }
+    };
+    const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < threads; ++i) {
+        workers.emplace_back(worker);
+    }
+    for (auto& thread : workers) {
+        thread.join();
+    }
+    for (const auto& failure : failures) {
+        ADD_FAILURE() << failure;
     }
 }
 
