@@ -227,24 +227,30 @@ class SQLiteUpdateLog::Storage final : public BHUpdateRemover::Store {
         insert.bindNull(8);
     }
 
-    // Inserts unless the same update is already stored under its creator time.
+    // Inserts unless the same update is already stored under its creator time. The insert is
+    // tried first: a resend is rare, and a failed insert changes nothing.
     void insertOnce(const Update& update) {
-        const auto& creatorTime = update.creatorTime();
-        if (!creatorTime.isEmpty()) {
+        try {
+            insert(update);
+            return;
+        } catch (const Error&) {
+            const auto& creatorTime = update.creatorTime();
+            if (creatorTime.isEmpty()) {
+                throw;
+            }
             auto& select = statement(selectByCreatorTime);
             select.bindText(1, creatorTime.siteID());
             select.bindInt64(2, static_cast<std::int64_t>(creatorTime.count()));
-            checkUnsignedForSQLite(creatorTime.count(), "creatorCount", select);
-            if (auto stored = findUpdate(select)) {
-                if (sameContent(*stored, update)) {
-                    return;
-                }
+            auto stored = findUpdate(select);
+            if (!stored) {
+                throw;
+            }
+            if (!sameContent(*stored, update)) {
                 throw Error("Creator time " + creatorTime.description() +
                             " is already logged with other content: " + stored->description() +
                             " (logged) vs. " + update.description() + " (new)");
             }
         }
-        insert(update);
     }
 
     void checkExpectation(const UpdateLog::Expectation& expected) {
@@ -334,7 +340,8 @@ std::unique_ptr<SQLiteUpdateLog> SQLiteUpdateLog::open(const std::string& path,
 SQLiteUpdateLog::SQLiteUpdateLog(std::string path, std::unique_ptr<SQLite> database)
     : path_(std::move(path)),
       database_(std::move(database)),
-      storage_(std::make_unique<Storage>(*database_)) {}
+      storage_(std::make_unique<Storage>(*database_)),
+      idleRangeStatements_(std::make_shared<IdleStatements>()) {}
 
 SQLiteUpdateLog::~SQLiteUpdateLog() = default;
 
@@ -382,15 +389,28 @@ void SQLiteUpdateLog::mergeVectorClock(const VectorClock& clock, ClockHandler ha
 std::unique_ptr<UpdateQuery> SQLiteUpdateLog::updatesBySiteSince(const std::string& creatorID,
                                                                  std::uint64_t afterCount,
                                                                  std::uint64_t limit) {
-    auto select = database_->prepare(selectBySite);
+    std::unique_ptr<SQLiteStatement> select;
+    if (idleRangeStatements_->empty()) {
+        select = database_->prepare(selectBySite);
+    } else {
+        select = std::move(idleRangeStatements_->back());
+        idleRangeStatements_->pop_back();
+    }
     select->bindText(1, creatorID);
     select->bindInt64(2, static_cast<std::int64_t>(afterCount));
     const std::uint64_t boundLimit = limit == 0 ? std::numeric_limits<std::int64_t>::max() : limit;
     select->bindInt64(3, static_cast<std::int64_t>(boundLimit));
     checkUnsignedForSQLite(afterCount, "creatorCount", *select);
     checkUnsignedForSQLite(boundLimit, "limit", *select);
-    return std::make_unique<SQLiteUpdatesBySiteQuery>(std::move(select),
-                                                      "SQLite update log at '" + path_ + "': ");
+    // A finished query hands its statement back for the next one, unless the log is gone.
+    std::weak_ptr<IdleStatements> idle = idleRangeStatements_;
+    auto recycle = [idle](std::unique_ptr<SQLiteStatement> statement) {
+        if (auto statements = idle.lock()) {
+            statements->push_back(std::move(statement));
+        }
+    };
+    return std::make_unique<SQLiteUpdatesBySiteQuery>(
+        std::move(select), "SQLite update log at '" + path_ + "': ", std::move(recycle));
 }
 
 void SQLiteUpdateLog::dataUpdateWithGlobalID(const std::string& globalDataID,

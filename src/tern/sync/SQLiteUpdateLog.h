@@ -20,13 +20,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "tern/sqlite/SQLiteStatement.h"
 #include "tern/sqlite/openSQLiteLog.h"
 #include "tern/sync/UpdateLog.h"
 
 namespace Tern {
 class SQLite;
-class SQLiteStatement;
 }  // namespace Tern
 
 namespace Tern::Sync {
@@ -73,6 +74,10 @@ class SQLiteUpdateLog : public UpdateLog {
     std::string path_;
     std::unique_ptr<SQLite> database_;
     std::unique_ptr<Storage> storage_;
+    // Statements of finished ranged queries, kept for the next ones (preparing one costs more than
+    // reading a batch); destroyed before the connection.
+    using IdleStatements = std::vector<std::unique_ptr<SQLiteStatement>>;
+    std::shared_ptr<IdleStatements> idleRangeStatements_;
 };
 
 }  // namespace Tern::Sync

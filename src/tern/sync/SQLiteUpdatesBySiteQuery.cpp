@@ -5,8 +5,16 @@
 namespace Tern::Sync {
 
 SQLiteUpdatesBySiteQuery::SQLiteUpdatesBySiteQuery(std::unique_ptr<SQLiteStatement> statement,
-                                                   std::string errorPrefix)
-    : statement_(std::move(statement)), errorPrefix_(std::move(errorPrefix)) {}
+                                                   std::string errorPrefix, Recycle recycle)
+    : statement_(std::move(statement)),
+      errorPrefix_(std::move(errorPrefix)),
+      recycle_(std::move(recycle)) {}
+
+SQLiteUpdatesBySiteQuery::~SQLiteUpdatesBySiteQuery() {
+    // A statement left on a row would keep a read transaction open.
+    statement_->reset();
+    recycle_(std::move(statement_));
+}
 
 void SQLiteUpdatesBySiteQuery::fetchNextUpdate(Async::CompletionHandler<bool> handler) {
     next_.reset();

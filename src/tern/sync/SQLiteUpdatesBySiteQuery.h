@@ -1,10 +1,12 @@
-// SQLiteUpdatesBySiteQuery: the ranged read of a SQLite update log (updatesBySiteSince). It owns
-// its own prepared statement rather than the log's cached one, so that several queries of one log
-// can be read side by side and the log can be written between their steps. Rows are read one at a
-// time; the statement is finalized with the query. A failure ends the iteration with an error whose
-// message carries the log's prefix. The log's connection must outlive the query.
+// SQLiteUpdatesBySiteQuery: the ranged read of a SQLite update log (updatesBySiteSince). It has a
+// prepared statement of its own, shared with no other live query, so that several queries of one
+// log can be read side by side and the log can be written between their steps. Rows are read one
+// at a time; when the query is destroyed its statement is reset and handed to `recycle` for reuse.
+// A failure ends the iteration with an error whose message carries the log's prefix. The log's
+// connection must outlive the query.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +17,12 @@ namespace Tern::Sync {
 
 class SQLiteUpdatesBySiteQuery final : public UpdateQuery {
   public:
+    using Recycle = std::function<void(std::unique_ptr<SQLiteStatement> statement)>;
+
     // `statement` is prepared and bound; `errorPrefix` goes before every error's message.
-    SQLiteUpdatesBySiteQuery(std::unique_ptr<SQLiteStatement> statement, std::string errorPrefix);
+    SQLiteUpdatesBySiteQuery(std::unique_ptr<SQLiteStatement> statement, std::string errorPrefix,
+                             Recycle recycle);
+    ~SQLiteUpdatesBySiteQuery() override;
 
     void fetchNextUpdate(Async::CompletionHandler<bool> handler) override;
     std::unique_ptr<Update> nextUpdate() override;
@@ -24,6 +30,7 @@ class SQLiteUpdatesBySiteQuery final : public UpdateQuery {
   private:
     std::unique_ptr<SQLiteStatement> statement_;
     std::string errorPrefix_;
+    Recycle recycle_;
     std::unique_ptr<Update> next_;
 };
 
