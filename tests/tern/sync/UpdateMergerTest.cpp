@@ -153,6 +153,15 @@ TEST_F(UpdateMergerTest, DecisionsOnTheLocalSite) {
     }
 }
 
+// A merge that created the object but crashed before its log row was written is offered again:
+// the object is found by its content key, not made twice.
+TEST_F(UpdateMergerTest, AMergeRepeatedAfterACrashFindsTheObjectItMade) {
+    objects->add(payload("K:new"));
+    EXPECT_EQ(merge(true, std::nullopt, external({{"Y", 1}}, 5, "K:new")), "");
+    EXPECT_EQ(objectsText(), "L1=K:new ");
+    EXPECT_EQ(loggedG(), "Y:1 local=L1 data=(none)");
+}
+
 TEST_F(UpdateMergerTest, ARemoteLogOnlyReplacesTheLoggedVersionAndKeepsItsPayload) {
     EXPECT_EQ(merge(false, Internal{2, {{"X", 2}}, 100, "K:old"},
                     external({{"X", 2}, {"Y", 1}}, 1, "K:new")),

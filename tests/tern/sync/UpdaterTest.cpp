@@ -112,4 +112,30 @@ TEST_F(UpdaterTest, StampsWaitForTheWritesBeforeThemWhenCompletionsArriveLater) 
     EXPECT_EQ(TernTest::creatorTimes(imp->updateLog(), "S"), "S:1 S:2 S:3 ");
 }
 
+// Two processes merge into one shared clock at once, their completions arriving later and
+// interleaved: a clock read, merged and written back in separate steps would lose one entry.
+TEST_F(UpdaterTest, ConcurrentClockMergesIntoASharedLogKeepEveryEntry) {
+    TernSim::SeededRandom random(3);
+    TernSim::CallFaults faults(random);
+    faults.setRates({0, 0, 100});
+    TernSim::CompletionPool pool;
+    openLog("shared.db");
+    auto first =
+        site(false, std::make_unique<TernSim::FaultyUpdateLog>(openLog("shared.db"), faults, pool));
+    auto second =
+        site(false, std::make_unique<TernSim::FaultyUpdateLog>(openLog("shared.db"), faults, pool));
+    int merged = 0;
+    first->clock().mergeVectorClock({{"A", 3}}, [&](Tern::ErrorPtr error) {
+        EXPECT_FALSE(error);
+        ++merged;
+    });
+    second->clock().mergeVectorClock({{"B", 2}}, [&](Tern::ErrorPtr error) {
+        EXPECT_FALSE(error);
+        ++merged;
+    });
+    pool.deliverAll(random);
+    EXPECT_EQ(merged, 2);
+    EXPECT_TRUE(TernTest::clockOf(*openLog("shared.db")).isEqual({{"A", 3}, {"B", 2}}));
+}
+
 }  // namespace
