@@ -1,7 +1,5 @@
 #include "tern/sync/Update.h"
 
-#include "tern/Assert.h"
-
 namespace Tern::Sync {
 
 Update::Update(std::string localDataID, std::string globalDataID)
@@ -109,11 +107,6 @@ std::string Update::description() const {
 
 bool happenedBefore(const Update& a, const Update& b) {
     return a.effectiveVectorClock().isBefore(b.effectiveVectorClock());
-}
-
-bool happenedBefore(const std::unique_ptr<Update>& a, const std::unique_ptr<Update>& b) {
-    TERN_ASSERT(a && b && "Updates to order must be present", "Sync/Update");
-    return happenedBefore(*a, *b);
 }
 
 }  // namespace Tern::Sync

@@ -70,9 +70,9 @@ class Update {
 };
 
 // Causal order of updates: a happened before b when a's effective clock is before b's. Concurrent
-// updates are not ordered either way.
+// updates are not ordered either way, so this partial order is no strict weak ordering and must
+// never serve as the comparator of a sorted container or algorithm: find a minimal element by a
+// scan instead.
 bool happenedBefore(const Update& a, const Update& b);
-// The same for owned updates, for ordering containers of them; both must be present.
-bool happenedBefore(const std::unique_ptr<Update>& a, const std::unique_ptr<Update>& b);
 
 }  // namespace Tern::Sync

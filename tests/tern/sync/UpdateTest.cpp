@@ -139,7 +139,6 @@ TEST(UpdateTest, HappenedBeforeFollowsTheEffectiveClocks) {
     EXPECT_FALSE(happenedBefore(first, concurrent));
     EXPECT_FALSE(happenedBefore(concurrent, first));
     EXPECT_FALSE(happenedBefore(first, first));
-    EXPECT_TRUE(happenedBefore(std::make_unique<Update>(first), std::make_unique<Update>(second)));
 }
 
 }  // namespace
