@@ -112,6 +112,10 @@ CopyPasteController::~CopyPasteController() {
     if (queue_ && observing_) {
         queue_->removeObserver(this);
     }
+    // The store is closed when the controller is gone: the clean-up must not still hold it.
+    if (cleanupContext_) {
+        cleanupContext_->performAndWait([] {});
+    }
 }
 
 Date CopyPasteController::now() const {

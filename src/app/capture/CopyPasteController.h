@@ -9,7 +9,8 @@
 // shortcuts, the rating prompt's counter) are reached through small interfaces whose bases do
 // nothing; the history shows every clipping in the manual order until display lists exist.
 //
-// Lifetime: everything in Environment and the collaborators must outlive the controller.
+// Lifetime: destroying the controller waits for the store's clean-up, so the store is closed once
+// it is gone. Everything in Environment and the collaborators must outlive the controller.
 // Threads: main thread only (the store's orphan clean-up runs on a background context of its own).
 #pragma once
 

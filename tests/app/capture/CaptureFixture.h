@@ -95,7 +95,9 @@ class CaptureFixture : public ::testing::Test {
         if (!controller) {
             return;
         }
-        controller->queue()->removeObserver(&observer);
+        if (auto* queue = controller->queue()) {
+            queue->removeObserver(&observer);
+        }
         controller->finish();
         controller.reset();
         runLoop.runPending();
