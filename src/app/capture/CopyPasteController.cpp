@@ -288,7 +288,9 @@ void CopyPasteController::keepAtMaximum(std::int64_t maximum,
             return;
         }
         // A batch deletion needs a context without unsaved changes.
-        context.save();
+        if (context.hasChanges()) {
+            context.save();
+        }
         context.deleteObjects(beyondLimit);
     } catch (const Tern::Error& error) {
         // Enforced again after the next capture.

@@ -72,6 +72,9 @@ std::vector<std::string> namesOfTableValue(
 }
 
 void saveIgnoringErrors(ObjectContext& context) {
+    if (!context.hasChanges()) {
+        return;
+    }
     try {
         context.save();
     } catch (const Tern::Error& error) {
