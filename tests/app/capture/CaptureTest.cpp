@@ -153,5 +153,24 @@ TEST_F(CaptureTest, AStoredClippingIsOnlyUpdatedByLaterReadsOfItsCopy) {
     EXPECT_THAT(storedTexts(), ElementsAre("beta", "gamma", "beta"));
 }
 
+TEST_F(CaptureTest, ADestroyedHistoryControllerHearsNoMoreTicks) {
+    RecordingObserver gone;
+    {
+        PasteboardContentsQueue other(controller->coreData()->managedObjectContext(), runLoop,
+                                      workspace, notifications);
+        other.syncWithMOC(*controller->clipboard(), {});
+        other.addObserver(&gone);
+        copyText("heard");
+        settle();
+        EXPECT_FALSE(gone.calls.empty());
+        gone.calls.clear();
+    }
+    copyText("unheard");
+    settle();
+    EXPECT_TRUE(gone.calls.empty());
+    // Both controllers recorded the first copy; only the program's own the second.
+    EXPECT_THAT(storedTexts(), ElementsAre("unheard", "heard", "heard"));
+}
+
 }  // namespace
 }  // namespace Quillbox::Testing
