@@ -9,6 +9,10 @@
 // whether the presenter dealt with it (recovered or told the user enough that the caller should
 // stop), which callers use to decide whether to ask further.
 //
+// An alert with a suppression key shows a "do not ask again" checkbox; when the user ticks it, the
+// presenter stores YES under that key in its user defaults, and callers that see YES there skip
+// the alert. The icon name names one of the program's images (none: the application's icon).
+//
 // Threads: main thread only.
 #pragma once
 
@@ -36,6 +40,8 @@ class AlertPresenter {
         std::string message{};
         std::string informativeText{};
         std::vector<std::string> buttonTitles{};
+        std::string iconName{};
+        std::string suppressionKey{};
     };
 
     virtual ~AlertPresenter() = default;

@@ -34,8 +34,10 @@ class Pasteboard {
     virtual void clearContents() = 0;
 
     // Replaces the content with `items`: one change, however many items. The pasteboard reads
-    // provided data only when somebody asks for it.
-    virtual void writeItems(std::vector<PasteboardItem> items) = 0;
+    // provided data only when somebody asks for it. Answers whether the pasteboard took the items;
+    // a failed write may still have changed the pasteboard (emptied it), so callers that care
+    // which changes were theirs compare change counts around the write.
+    virtual bool writeItems(std::vector<PasteboardItem> items) = 0;
 };
 
 }  // namespace Quillbox

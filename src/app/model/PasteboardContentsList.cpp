@@ -31,6 +31,11 @@ std::optional<Date> List::creationDate() {
     return date.isNil() ? std::nullopt : std::optional(date.asDate());
 }
 
+std::optional<std::string> List::keyEquivalent() {
+    const Value& key = value("keyEquivalent");
+    return key.isNil() ? std::nullopt : std::optional(key.asString());
+}
+
 void List::setKeyEquivalent(const std::optional<std::string>& key) {
     setValue("keyEquivalent", key ? Value(*key) : Value());
 }

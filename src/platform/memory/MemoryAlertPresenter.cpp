@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/UserDefaults.h"
 #include "tern/Assert.h"
 #include "tern/Error.h"
 
@@ -16,11 +17,14 @@ std::size_t MemoryAlertPresenter::runModal(const Alert& alert) {
     if (buttonChoices_.empty()) {
         return 0;
     }
-    std::string title = std::move(buttonChoices_.front());
+    Choice choice = std::move(buttonChoices_.front());
     buttonChoices_.pop_front();
-    auto found = std::find(shown.buttonTitles.begin(), shown.buttonTitles.end(), title);
+    auto found = std::find(shown.buttonTitles.begin(), shown.buttonTitles.end(), choice.title);
     TERN_ASSERT(found != shown.buttonTitles.end() && "The scripted button is not in the alert",
                 "Platform/MemoryAlertPresenter");
+    if (choice.tickSuppression && defaults_ && !alert.suppressionKey.empty()) {
+        defaults_->setBool(true, alert.suppressionKey);
+    }
     return static_cast<std::size_t>(found - shown.buttonTitles.begin());
 }
 

@@ -3,6 +3,9 @@
 // no scripted choice left it answers the default button (index 0) and does not handle errors, as a
 // user who just presses Return would.
 //
+// A scripted choice may tick the alert's "do not ask again" checkbox, which stores YES under the
+// alert's suppression key in the user defaults given at construction.
+//
 // A scripted button title that the alert does not have is a mistake of the test and is asserted.
 //
 // Threads: main thread only.
@@ -17,13 +20,20 @@
 
 namespace Quillbox {
 
+class UserDefaults;
+
 class MemoryAlertPresenter final : public AlertPresenter {
   public:
+    // `defaults`, when given, must outlive the presenter.
+    explicit MemoryAlertPresenter(UserDefaults* defaults = nullptr) : defaults_(defaults) {}
+
     std::size_t runModal(const Alert& alert) override;
     bool presentError(const Tern::Error& error) override;
 
     // The next alert is answered with the button of this title (asserted to exist in it).
-    void chooseButton(std::string title) { buttonChoices_.push_back(std::move(title)); }
+    void chooseButton(std::string title, bool tickSuppression = false) {
+        buttonChoices_.push_back({std::move(title), tickSuppression});
+    }
     // The next presentError() answers `handled`.
     void answerPresentError(bool handled) { errorAnswers_.push_back(handled); }
 
@@ -33,7 +43,13 @@ class MemoryAlertPresenter final : public AlertPresenter {
     const std::vector<std::string>& presentedErrors() const { return presentedErrors_; }
 
   private:
-    std::deque<std::string> buttonChoices_;
+    struct Choice {
+        std::string title;
+        bool tickSuppression;
+    };
+
+    UserDefaults* defaults_;
+    std::deque<Choice> buttonChoices_;
     std::deque<bool> errorAnswers_;
     std::vector<Alert> alerts_;
     std::vector<std::string> presentedErrors_;

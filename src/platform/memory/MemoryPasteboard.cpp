@@ -49,9 +49,19 @@ void MemoryPasteboard::clearContents() {
     ++changeCount_;
 }
 
-void MemoryPasteboard::writeItems(std::vector<PasteboardItem> items) {
+bool MemoryPasteboard::writeItems(std::vector<PasteboardItem> items) {
+    switch (writeFault_) {
+        case WriteFault::Refused:
+            return false;
+        case WriteFault::ClearedOnly:
+            clearContents();
+            return false;
+        case WriteFault::None:
+            break;
+    }
     items_ = std::move(items);
     ++changeCount_;
+    return true;
 }
 
 void MemoryPasteboard::addData(std::size_t itemIndex, std::string type, ByteArray data) {

@@ -3,7 +3,8 @@
 //
 // For tests it counts the data that readers pull from it, per type (a reader that needs only the
 // types must pull none), and lets a test act as an application that adds representations to its
-// content in stages, without a new change.
+// content in stages, without a new change. Writes can be made to fail, as a clipboard whose
+// selection owner is taken away mid-write does.
 //
 // Threads: main thread only.
 #pragma once
@@ -29,7 +30,17 @@ class MemoryPasteboard final : public Pasteboard {
     std::vector<PasteboardItem> items() const override;
     std::vector<std::string> types() const override;
     void clearContents() override;
-    void writeItems(std::vector<PasteboardItem> items) override;
+    bool writeItems(std::vector<PasteboardItem> items) override;
+
+    enum class WriteFault {
+        None,
+        // The write changes nothing and answers false.
+        Refused,
+        // The write empties the pasteboard (one change) and answers false.
+        ClearedOnly,
+    };
+    // How the next writes fail, until set back to None.
+    void setWriteFault(WriteFault fault) { writeFault_ = fault; }
 
     // As the owner of the current content: sets the data of `type` in the item at `itemIndex`
     // (appending a new item when `itemIndex` is the number of items) without a new change.
@@ -46,6 +57,7 @@ class MemoryPasteboard final : public Pasteboard {
 
     std::string name_;
     std::int64_t changeCount_ = 0;
+    WriteFault writeFault_ = WriteFault::None;
     std::vector<PasteboardItem> items_;
     // Shared with the providers of the items handed out, which may outlive the pasteboard.
     std::shared_ptr<RequestCounts> requestCounts_ = std::make_shared<RequestCounts>();

@@ -1,5 +1,7 @@
 #include "platform/memory/MemoryAlertPresenter.h"
 
+#include "platform/UserDefaults.h"
+
 #include <gtest/gtest.h>
 
 #include "tern/Error.h"
@@ -56,4 +58,20 @@ TEST(MemoryAlertPresenterTest, RecordsErrorsAndAnswersTheScriptedHandling) {
 }
 
 }  // namespace
+TEST(MemoryAlertPresenterTest, ATickedCheckboxStoresItsKey) {
+    UserDefaults defaults;
+    MemoryAlertPresenter alerts(&defaults);
+    const AlertPresenter::Alert alert{.message = "Delete?",
+                                      .buttonTitles = {"Delete", "Cancel"},
+                                      .iconName = "NSTrashEmpty",
+                                      .suppressionKey = "DontAsk"};
+    alerts.chooseButton("Cancel");
+    alerts.chooseButton("Delete", true);
+    EXPECT_EQ(alerts.runModal(alert), 1u);
+    EXPECT_TRUE(defaults.objectForKey("DontAsk").isNull()) << "the box was not ticked";
+    EXPECT_EQ(alerts.runModal(alert), 0u);
+    EXPECT_TRUE(defaults.boolForKey("DontAsk"));
+    EXPECT_EQ(alerts.alerts().back().iconName, "NSTrashEmpty");
+}
+
 }  // namespace Quillbox

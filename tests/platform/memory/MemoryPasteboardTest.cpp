@@ -158,5 +158,26 @@ TEST(MemoryPasteboardNamesTest, HandedOutItemsOutliveThePasteboard) {
     EXPECT_EQ(stringViewOf(*items[0].data("public.utf8-plain-text")), "kept");
 }
 
+TEST_F(MemoryPasteboardTest, FailedWritesReportFailureAndChangeOnlyWhatTheyDid) {
+    ASSERT_TRUE(pasteboard.writeItems({textItem("kept")}));
+    const struct {
+        MemoryPasteboard::WriteFault fault;
+        std::int64_t changes;
+        std::size_t itemsAfter;
+    } cases[] = {
+        {MemoryPasteboard::WriteFault::Refused, 0, 1},
+        {MemoryPasteboard::WriteFault::ClearedOnly, 1, 0},
+        {MemoryPasteboard::WriteFault::None, 1, 2},
+    };
+    for (const auto& c : cases) {
+        pasteboard.setWriteFault(c.fault);
+        const auto before = pasteboard.changeCount();
+        const bool written = pasteboard.writeItems({textItem("a"), textItem("b")});
+        EXPECT_EQ(written, c.fault == MemoryPasteboard::WriteFault::None);
+        EXPECT_EQ(pasteboard.changeCount() - before, c.changes);
+        EXPECT_EQ(pasteboard.items().size(), c.itemsAfter);
+    }
+}
+
 }  // namespace
 }  // namespace Quillbox

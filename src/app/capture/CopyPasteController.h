@@ -1,0 +1,148 @@
+// CopyPasteController: the core controller. Its setup opens the history's store, runs the store's
+// upgrades and clean-ups, makes sure a user list exists, creates the clipboard object and the
+// history controller (PasteboardContentsQueue) and wires them together; finish() undoes that at
+// quit. As the history controller's observer it does what follows a capture: the copy sound, the
+// selection, the history limit, the duplicate's new dates. It also owns the history limit and the
+// deletion operations every deleting command goes through.
+//
+// The collaborators that other parts of the program provide (copy-and-star, per-clipping
+// shortcuts, the rating prompt's counter) are reached through small interfaces whose bases do
+// nothing; the history shows every clipping in the manual order until display lists exist.
+//
+// Lifetime: destroying the controller waits for the store's clean-up, so the store is closed once
+// it is gone. Everything in Environment and the collaborators must outlive the controller.
+// Threads: main thread only (the store's orphan clean-up runs on a background context of its own).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/capture/ContentsShortcutRegistry.h"
+#include "app/capture/MacClipboard.h"
+#include "app/capture/PasteboardContentsQueue.h"
+#include "app/capture/PasteboardContentsQueueObserver.h"
+#include "app/capture/StarredCopySource.h"
+#include "app/capture/UsageCounter.h"
+#include "app/model/CoreDataForMac.h"
+#include "platform/UserDefaultsBinding.h"
+
+namespace Quillbox {
+
+class AlertPresenter;
+class NotificationCenter;
+class Pasteboard;
+class PasteboardContentsList;
+class RunLoop;
+class SoundPlayer;
+class UserDefaults;
+class Workspace;
+
+class CopyPasteController final : public PasteboardContentsQueueObserver {
+  public:
+    struct Environment {
+        RunLoop& runLoop;
+        UserDefaults& defaults;
+        Workspace& workspace;
+        NotificationCenter& notifications;
+        AlertPresenter& alerts;
+        SoundPlayer& sounds;
+        // The desktop's clipboard.
+        Pasteboard& pasteboard;
+        // The store file (defaultStorePath() in the program).
+        std::string storePath;
+        // How the process ends when the store does not open.
+        CoreDataForMac::ExitFunction exit = CoreDataForMac::exitProcess;
+    };
+
+    static constexpr TimeInterval kPollInterval = 0.33;
+    static constexpr std::int64_t kDefaultNumberUnstarredItemsToKeep = 1000;
+    static constexpr char kFirstListName[] = "Favorites";
+    static constexpr char kFirstListKeyEquivalent[] = "1";
+
+    explicit CopyPasteController(Environment environment);
+    ~CopyPasteController() override;
+
+    void setStarredCopySource(StarredCopySource& source) { starredCopy_ = &source; }
+    void setShortcutRegistry(ContentsShortcutRegistry* registry) { shortcuts_ = registry; }
+    void setUsageCounter(UsageCounter& counter) { usage_ = &counter; }
+
+    // Start-up. Answers false when the store did not open (after the fatal alert, and after the
+    // exit function, when it returns).
+    bool setup();
+    void setupQueueWithMOC(ObjectContext& context);
+    // Shutdown.
+    void finish();
+
+    CoreDataForMac* coreData() const { return coreData_.get(); }
+    Tern::MacClipboard* clipboard() const { return clipboard_.get(); }
+    PasteboardContentsQueue* queue() const { return queue_.get(); }
+    const std::shared_ptr<PasteboardContentsList>& defaultList() const { return defaultList_; }
+    ArrayController* appsController() const { return appsController_.get(); }
+    bool autoSelectsNewOrDuplicatedClippings() const { return autoSelects_; }
+    void setAutoSelectsNewOrDuplicatedClippings(bool autoSelects) { autoSelects_ = autoSelects; }
+    // Run after every change of the history's arranged clippings (the display layer's hook).
+    void setOnQueueChange(std::function<void()> block) { onQueueChange_ = std::move(block); }
+
+    // The store's folder is made (mode 0700) when missing; no sample store is shipped, so the
+    // answer is always false (nothing was copied).
+    static bool mayCopySampleCoreDataToURL(const std::string& storePath);
+
+    // History limits and deletion.
+    std::int64_t numberUnstarredItemsToKeep() const;
+    // Ignores a limit below 1; enforces a lower limit at once.
+    void setNumberUnstarredItemsToKeep(std::int64_t limit);
+    // Keeps the newest `maximum` clippings of `list` (none: the unstarred ones), deleting the
+    // others in one batch.
+    void keepAtMaximum(std::int64_t maximum, const std::shared_ptr<PasteboardContentsList>& list);
+    void keepAtMaximum(std::int64_t maximum) { keepAtMaximum(maximum, nullptr); }
+    // Releases the clipping's shortcut and deletes it; does not save.
+    void deletePasteboardContents(const std::shared_ptr<PasteboardContents>& contents);
+    // Deletes the clippings at these indexes of the history's arranged clippings and saves.
+    void deletePasteboardContentsAtIndexSet(const IndexSet& indexes);
+    void mayDeleteMostRecentlyCreatedItemsInMOC(ObjectContext& context);
+    // The clippings filed in `list` (none: the unstarred ones); none when the count failed.
+    std::optional<std::size_t> countInList(const std::shared_ptr<PasteboardContentsList>& list);
+
+    // Capture.
+    std::shared_ptr<PasteboardContents> duplicateOf(const std::shared_ptr<PasteboardContents>& p);
+    PropertyListValue::Dictionary appSpecificClippingDataTypes() const;
+    static bool isTextBasedContents(PasteboardContents& contents);
+    void mayPlayCopySound();
+    void selectObjectsInOrOutsideQueue(const StoredObject::ObjectList& objects);
+
+    // PasteboardContentsQueueObserver.
+    void actionBeforeAddingContentsFromPasteboard(const ContentsPtr& contents) override;
+    void actionAfterAddingContentsFromPasteboard(const ContentsPtr& contents) override;
+    void actionOnUpdatingContents(const ContentsPtr& contents) override;
+    void actionOnDuplicatedContents(const ContentsPtr& contents) override;
+
+  private:
+    void ensureUserList(ObjectContext& context);
+    void saveMainContext();
+    Date now() const;
+
+    Environment env_;
+    StarredCopySource defaultStarredCopy_;
+    UsageCounter defaultUsage_;
+    StarredCopySource* starredCopy_ = &defaultStarredCopy_;
+    ContentsShortcutRegistry* shortcuts_ = nullptr;
+    UsageCounter* usage_ = &defaultUsage_;
+
+    std::unique_ptr<CoreDataForMac> coreData_;
+    std::shared_ptr<ObjectContext> cleanupContext_;
+    std::shared_ptr<PasteboardContentsList> defaultList_;
+    std::unique_ptr<Tern::MacClipboard> clipboard_;
+    std::unique_ptr<PasteboardContentsQueue> queue_;
+    std::unique_ptr<ArrayController> appsController_;
+    std::function<void()> onQueueChange_;
+    boost::signals2::scoped_connection queueChangeConnection_;
+    UserDefaultsBinding<bool> recordingBinding_;
+    UserDefaultsBinding<bool> autoTransformBinding_;
+    bool autoSelects_ = false;
+    bool observing_ = false;
+};
+
+}  // namespace Quillbox

@@ -1,0 +1,123 @@
+#include "app/capture/PasteboardContentsReader.h"
+
+#include <utility>
+
+#include "app/capture/PasteboardTransfer.h"
+#include "platform/Pasteboard.h"
+#include "platform/RunLoop.h"
+
+namespace Quillbox {
+namespace {
+
+bool isGone(PasteboardContents& contents) {
+    return contents.isDeleted() || !contents.context() || !contents.itemsWrapper();
+}
+
+}  // namespace
+
+PasteboardContentsReader::PasteboardContentsReader(RunLoop& runLoop) : runLoop_(runLoop) {}
+
+PasteboardContentsReader::~PasteboardContentsReader() {
+    rereadTimer_.reset();
+}
+
+void PasteboardContentsReader::setupWithPasteboard(Pasteboard& pasteboard, ObjectContext& context,
+                                                   PasteboardTypeSet typesToAvoid) {
+    pasteboard_ = &pasteboard;
+    context_ = &context;
+    typesToAvoid_ = std::move(typesToAvoid);
+}
+
+void PasteboardContentsReader::readCurrentContents(OnUpdate onUpdate, OnStop onStop,
+                                                   OnSecret onSecret) {
+    stopReading();
+    readingInProgress_ = true;
+    ++sequence_;
+    onUpdate_ = std::move(onUpdate);
+    onStop_ = std::move(onStop);
+    onSecret_ = std::move(onSecret);
+    readContentsAtChangeCount(pasteboard_->changeCount());
+}
+
+void PasteboardContentsReader::stopReading() {
+    const OnStop onStop = std::exchange(onStop_, nullptr);
+    const auto contents = std::exchange(contentsSoFar_, nullptr);
+    const bool cutShort = std::exchange(readingInProgress_, false);
+    ++sequence_;
+    contentsSoFarLength_ = 0;
+    noContentsReadCount_ = 0;
+    onUpdate_ = nullptr;
+    onSecret_ = nullptr;
+    rereadTimer_.reset();
+    if (onStop) {
+        onStop(contents, cutShort);
+    }
+}
+
+void PasteboardContentsReader::readContentsAtChangeCount(std::int64_t changeCount) {
+    const std::uint64_t sequence = sequence_;
+    if (!readingInProgress_ || pasteboard_->changeCount() != changeCount ||
+        (contentsSoFar_ && isGone(*contentsSoFar_))) {
+        stopReading();
+        return;
+    }
+    const auto items = pasteboard_->items();
+    if (isSecretContent(items)) {
+        if (const OnSecret onSecret = onSecret_) {
+            onSecret();
+        }
+        if (sequence == sequence_) {
+            stopReading();
+        }
+        return;
+    }
+    const auto now = dateFromSecondsSince1970(runLoop_.clock().now());
+    const auto read = extractContents(items, *context_, now, typesToAvoid_);
+    const std::size_t readLength = read ? read->itemsWrapper()->readDataLength() : 0;
+    if (!read) {
+        ++noContentsReadCount_;
+    }
+    const bool sufficient = contentsSoFar_ && contentsSoFarLength_ >= readLength;
+    if (read) {
+        mayUpdateContentsSoFarWith(read, readLength);
+        if (sequence != sequence_) {
+            return;
+        }
+    }
+    if (sufficient || noContentsReadCount_ > kMaximumEmptyReads) {
+        readingInProgress_ = false;
+        stopReading();
+    } else {
+        scheduleReread(changeCount);
+    }
+}
+
+void PasteboardContentsReader::mayUpdateContentsSoFarWith(
+    const std::shared_ptr<PasteboardContents>& read, std::size_t readLength) {
+    if (!contentsSoFar_) {
+        contentsSoFar_ = read;
+        contentsSoFarLength_ = readLength;
+    } else if (read->crc64() == contentsSoFar_->crc64() || readLength < contentsSoFarLength_) {
+        // Nothing new, or less than before (a read that partly failed): keep what we have.
+        context_->deleteObject(read);
+        return;
+    } else {
+        contentsSoFar_->receiveItemsFromContents(*read);
+        context_->deleteObject(read);
+        contentsSoFarLength_ = readLength;
+    }
+    if (const OnUpdate onUpdate = onUpdate_) {
+        onUpdate(contentsSoFar_);
+    }
+}
+
+void PasteboardContentsReader::scheduleReread(std::int64_t changeCount) {
+    rereadTimer_ = runLoop_.scheduleTimer(kRereadTimeInterval, false, [this, changeCount](Timer&) {
+        if (readingInProgress_) {
+            readContentsAtChangeCount(changeCount);
+        }
+    });
+    rereadTimer_->setTolerance(kRereadTimeInterval / 2);
+}
+
+}  // namespace Quillbox
