@@ -1,5 +1,7 @@
 #include "app/model/PasteboardDBCleanup.h"
 
+#include <chrono>
+#include <thread>
 #include <unordered_set>
 
 #include "app/model/BatchedFetch.h"
@@ -17,13 +19,25 @@ namespace {
 // wrappers, and one save of the deletions.
 constexpr std::size_t kBatchSize = 1000;
 
-bool saveIgnoringErrors(ObjectContext& context) {
-    try {
-        context.save();
-        return true;
-    } catch (const Tern::Error& error) {
-        printWarning("Can't save the clean-up of the history: " + error.message());
-        return false;
+// Another connection may hold the store's write lock for longer than a save waits for it: trimming
+// a large part of a million clippings is one transaction of tens of seconds. The clean-up is in no
+// hurry, and giving up would mean walking the whole history again at the next launch, so it tries
+// again for a while; any other failure soon ends the tries the same way.
+bool savePatiently(ObjectContext& context) {
+    constexpr auto kPatience = std::chrono::minutes(2);
+    constexpr auto kPause = std::chrono::milliseconds(100);
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (true) {
+        try {
+            context.save();
+            return true;
+        } catch (const Tern::Error& error) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                printWarning("Can't save the clean-up of the history: " + error.message());
+                return false;
+            }
+        }
+        std::this_thread::sleep_for(kPause);
     }
 }
 
@@ -60,7 +74,7 @@ bool deleteUnlinkedItemsOf(ObjectContext& context, const ObjectContext::ObjectLi
             ++tally.unlinked;
         }
     }
-    tally.complete = !context.hasChanges() || saveIgnoringErrors(context);
+    tally.complete = !context.hasChanges() || savePatiently(context);
     return tally.complete;
 }
 
@@ -84,7 +98,7 @@ void removeUnlinkedItems(ObjectContext& context, const PasteboardDBCleanup::Log&
     }
     PasteboardContentsItemsWrapper::createWithCRC64(MarkerCRC64::kOrphanedItemsRemoved, 0,
                                                     std::nullopt, context);
-    saveIgnoringErrors(context);
+    savePatiently(context);
 }
 
 }  // namespace

@@ -30,10 +30,11 @@ class ClippingStoreFixture : public ::testing::Test {
   protected:
     ClippingStoreFixture() { open(); }
 
-    void open() {
+    void open(const StoreOptions& options = {}) {
         context.reset();
         coordinator.reset();
-        coordinator = StoreCoordinator::open(pasteboardModel(), folder.file("Quillbox.storedata"));
+        coordinator =
+            StoreCoordinator::open(pasteboardModel(), folder.file("Quillbox.storedata"), options);
         context = coordinator->makeMainContext();
         context->setNotificationCenter(&notifications);
     }

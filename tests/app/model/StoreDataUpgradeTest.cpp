@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "ClippingStoreFixture.h"
 #include "app/model/ContentKinds.h"
@@ -234,6 +236,30 @@ TEST_F(CleanupTest, UnlinkedItemsAreFoundAcrossBatches) {
     reopen();
     EXPECT_EQ(countOf(EntityName::kItem), 700u);
     EXPECT_EQ(countOf(EntityName::kContents), 700u);
+}
+
+// Another connection holds the write lock far longer than a save waits for it (as a long trim of
+// the history does): the clean-up still gets its deletions and its marker saved once the lock is
+// free.
+TEST_F(CleanupTest, ALongLockElsewhereDelaysTheCleanUpWithoutLosingIt) {
+    addText("kept");
+    context->insert(EntityName::kItem);
+    reopen();
+    open({.busyTimeout = std::chrono::milliseconds(10)});
+
+    auto blocker = Tern::SQLite::open(folder.file("Quillbox.storedata"));
+    blocker->exec("BEGIN IMMEDIATE");
+    auto worker = PasteboardDBCleanup::mayCleanUpDBWithCoordinator(coordinator, [](auto&) {});
+    // Long enough for many saves to fail on the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    blocker->exec("COMMIT");
+    worker->performAndWait([] {});
+
+    reopen();
+    EXPECT_EQ(countOf(EntityName::kItem), 1u);
+    EXPECT_NE(PasteboardContentsItemsWrapper::markerWithCRC64(MarkerCRC64::kOrphanedItemsRemoved,
+                                                              *context),
+              nullptr);
 }
 
 TEST_F(CleanupTest, ACleanStoreIsMarkedWithoutDeletingAnything) {
