@@ -99,7 +99,7 @@ void fail(benchmark::State& state, const Tern::ErrorPtr& error) {
 }
 
 // Another site's 10,000 new items, downloaded and then integrated: the figure is the integration.
-void BM_IntegrateChanges(benchmark::State& state) {
+void BM_ChangeLogIntegrateChanges(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ScratchFolder folder;
@@ -137,10 +137,13 @@ void BM_IntegrateChanges(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_IntegrateChanges)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ChangeLogIntegrateChanges)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // Two sites that hold the same 10,000 items: a sync that finds nothing to download or upload.
-void BM_SyncWithNothingNew(benchmark::State& state) {
+void BM_ChangeLogSyncNothingNew(benchmark::State& state) {
     ScratchFolder folder;
     RecordServer server;
     BenchSite site("SITE", server, folder);
@@ -160,7 +163,7 @@ void BM_SyncWithNothingNew(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_SyncWithNothingNew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeLogSyncNothingNew)->Unit(benchmark::kMillisecond);
 
 double threadCPUMicros() {
     timespec now{};
@@ -170,7 +173,7 @@ double threadCPUMicros() {
 
 // Logging one modification in a log of 10,000 items; reports the 99th percentile in real time
 // and in CPU time (the figure to read on a loaded machine).
-void BM_RecordLocalChange(benchmark::State& state) {
+void BM_ChangeLogRecordLocalChange(benchmark::State& state) {
     ScratchFolder folder;
     RecordServer server;
     BenchSite site("SITE", server, folder);
@@ -197,6 +200,6 @@ void BM_RecordLocalChange(benchmark::State& state) {
     state.counters["p99_cpu_us"] = cpuMicros[cpuMicros.size() * 99 / 100];
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RecordLocalChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangeLogRecordLocalChange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

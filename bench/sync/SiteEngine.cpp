@@ -93,7 +93,7 @@ bool runSend(SiteImp& sender, SiteImp& receiver) {
 
 // A remote log holding 10,000 updates with payloads, merged into a fresh local site: each update
 // is fetched in causal order, its object created and its row and clock written.
-void BM_MergeUpdates(benchmark::State& state) {
+void BM_SiteMergeUpdates(benchmark::State& state) {
     BenchFolder folder;
     auto source = remote(folder.file("remote.db"));
     {
@@ -117,10 +117,10 @@ void BM_MergeUpdates(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kItems);
     state.counters["updates"] = kItems;
 }
-BENCHMARK(BM_MergeUpdates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SiteMergeUpdates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A full sync (receive, then send) of a local site of 10,000 items with a remote that has them all.
-void BM_SyncNothingNew(benchmark::State& state) {
+void BM_SiteSyncNothingNew(benchmark::State& state) {
     BenchFolder folder;
     Local local(folder.file("local.db"), "LOCAL");
     auto hub = remote(folder.file("remote.db"));
@@ -141,11 +141,11 @@ void BM_SyncNothingNew(benchmark::State& state) {
     }
     state.counters["items"] = kItems;
 }
-BENCHMARK(BM_SyncNothingNew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SiteSyncNothingNew)->Unit(benchmark::kMillisecond);
 
 // Recording one modification of a local object (a new version replaces the old in the log, with
 // its clock, in one transaction), in a log of 10,000 items that has merged another site's updates.
-void BM_RecordLocalChange(benchmark::State& state) {
+void BM_SiteRecordLocalChange(benchmark::State& state) {
     BenchFolder folder;
     Local local(folder.file("local.db"), "LOCAL");
     local.create(kItems);
@@ -179,6 +179,6 @@ void BM_RecordLocalChange(benchmark::State& state) {
     state.counters["max_ms"] = percentile(1.0);
     state.counters["items"] = kItems;
 }
-BENCHMARK(BM_RecordLocalChange)->Iterations(2000);
+BENCHMARK(BM_SiteRecordLocalChange)->Iterations(2000);
 
 }  // namespace
