@@ -23,6 +23,11 @@ bool SQLiteRow::isNull(int column) const {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
+std::string SQLiteRow::textOrEmpty(int column) const {
+    auto value = text(column);
+    return value ? std::string(*value) : std::string();
+}
+
 std::optional<std::string_view> SQLiteRow::text(int column) const {
     checkColumn(column);
     // The pointer must be fetched before the size: asking for the text may convert the value.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 struct sqlite3_stmt;
@@ -22,6 +23,9 @@ class SQLiteRow {
 
     // The column as UTF-8 text, or none for SQL NULL. The text is followed by a zero byte.
     std::optional<std::string_view> text(int column) const;
+    // The column as a copied string, empty for SQL NULL (for tables that store empty texts as
+    // NULL).
+    std::string textOrEmpty(int column) const;
     // The column's bytes; empty for NULL and for an empty blob.
     std::span<const std::uint8_t> blob(int column) const;
     // The column as a signed 64-bit integer; 0 for NULL.

@@ -6,15 +6,6 @@
 
 namespace Tern::Sync {
 
-namespace {
-
-std::string textOrEmpty(const SQLiteRow& row, int column) {
-    const auto text = row.text(column);
-    return text ? std::string(*text) : std::string();
-}
-
-}  // namespace
-
 Change changeFromRow(const SQLiteRow& row, bool withPayload) {
     const auto clockText = row.text(3);
     VectorClock clock = clockText ? *VectorClock::fromString(*clockText) : VectorClock();
@@ -27,10 +18,10 @@ Change changeFromRow(const SQLiteRow& row, bool withPayload) {
     }
     // Stored types are kept as they are, even unknown ones, so that integration can recognise
     // and drop what a newer version of the program wrote.
-    return Change(static_cast<Change::Type>(row.int64(0)), textOrEmpty(row, 1),
+    return Change(static_cast<Change::Type>(row.int64(0)), row.textOrEmpty(1),
                   static_cast<std::uint64_t>(row.int64(2)), std::move(clock),
-                  static_cast<std::uint64_t>(row.int64(4)), textOrEmpty(row, 5),
-                  textOrEmpty(row, 6), row.int64(7) != 0, std::move(payload));
+                  static_cast<std::uint64_t>(row.int64(4)), row.textOrEmpty(5), row.textOrEmpty(6),
+                  row.int64(7) != 0, std::move(payload));
 }
 
 }  // namespace Tern::Sync
