@@ -12,6 +12,7 @@
 #include "app/capture/AppDelegate.h"
 #include "app/capture/CopyPasteController.h"
 #include "app/capture/PasteboardContentsQueueObserver.h"
+#include "app/model/ClippingStoreFixture.h"
 #include "app/model/PasteboardContentsApp.h"
 #include "app/model/PasteboardContentsList.h"
 #include "app/model/PasteboardModel.h"
@@ -27,15 +28,6 @@
 #include "tern/sqlite/TemporaryFolder.h"
 
 namespace Quillbox::Testing {
-
-inline PasteboardItem pasteboardItem(
-    const std::vector<std::pair<std::string, std::string>>& typesAndData) {
-    PasteboardItem item;
-    for (const auto& [type, data] : typesAndData) {
-        item.setData(type, byteArrayFromString(data));
-    }
-    return item;
-}
 
 // Records the history controller's observer calls as words.
 class RecordingObserver final : public PasteboardContentsQueueObserver {
