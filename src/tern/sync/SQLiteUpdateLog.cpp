@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "tern/sqlite/SQLite.h"
 #include "tern/sqlite/SQLiteCursor.h"
@@ -270,17 +271,25 @@ class SQLiteUpdateLog::Storage final : public BHUpdateRemover::Store {
         }
     }
 
-    // Raises the clock's entry of each creator it names to the highest count stored for it.
-    void raiseClockToStoredCounts() {
+    // Raises the clock's entry of each creator it names, and of `ownSiteID`, to the highest count
+    // stored for it.
+    void raiseClockToStoredCounts(const std::string& ownSiteID) {
         VectorClock clock = readClock();
         VectorClock raised = clock;
-        auto& select = statement(selectHighestCount);
+        std::vector<std::string> creators;
         for (const auto& [creatorID, counter] : clock) {
+            creators.push_back(creatorID);
+        }
+        if (!ownSiteID.empty()) {
+            creators.push_back(ownSiteID);
+        }
+        auto& select = statement(selectHighestCount);
+        for (const std::string& creatorID : creators) {
             select.bindText(1, creatorID);
             SQLiteCursor cursor(select);
             if (auto row = cursor.next(); row && !row->isNull(0)) {
                 const auto highest = static_cast<std::uint64_t>(row->int64(0));
-                if (highest > counter) {
+                if (highest > raised.counter(creatorID)) {
                     raised.set(creatorID, highest);
                 }
             }
@@ -298,7 +307,8 @@ class SQLiteUpdateLog::Storage final : public BHUpdateRemover::Store {
 };
 
 std::unique_ptr<SQLiteUpdateLog> SQLiteUpdateLog::open(const std::string& path,
-                                                       const SQLiteLogOptions& options) {
+                                                       const SQLiteLogOptions& options,
+                                                       const std::string& ownSiteID) {
     try {
         std::error_code ignored;
         const bool exists = std::filesystem::is_regular_file(path, ignored);
@@ -328,7 +338,7 @@ std::unique_ptr<SQLiteUpdateLog> SQLiteUpdateLog::open(const std::string& path,
         std::unique_ptr<SQLiteUpdateLog> log(new SQLiteUpdateLog(path, std::move(database)));
         SQLiteSavepoint raising(*log->database_);
         log->database_->exec(createBHIndex);
-        log->storage_->raiseClockToStoredCounts();
+        log->storage_->raiseClockToStoredCounts(ownSiteID);
         raising.release();
         return log;
     } catch (Error& error) {

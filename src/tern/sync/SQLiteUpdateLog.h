@@ -35,9 +35,14 @@ namespace Tern::Sync {
 class SQLiteUpdateLog : public UpdateLog {
   public:
     // Opens or creates the log; throws "Failed to open or create SQLite update log at '<path>': "
-    // followed by the reason.
+    // followed by the reason. The stored clock is raised to cover the log's rows of every creator
+    // it names and of `ownSiteID`, the installation's site ID (empty for a log that several sites
+    // share), even when the clock has no entry for it: a clock behind the installation's own rows
+    // would issue a creator time twice. Creators the clock does not name are left alone, since a
+    // raise would hide their earlier updates from the next fetch.
     static std::unique_ptr<SQLiteUpdateLog> open(const std::string& path,
-                                                 const SQLiteLogOptions& options = {});
+                                                 const SQLiteLogOptions& options = {},
+                                                 const std::string& ownSiteID = {});
     ~SQLiteUpdateLog() override;
 
     void vectorClock(ClockHandler handler) override;

@@ -347,12 +347,17 @@ TEST_F(SQLiteUpdateLogTest, WritesRemoveTheBaseHistoryTheyVoid) {
 TEST_F(SQLiteUpdateLogTest, OpeningRaisesAClockThatFellBehindItsRows) {
     ASSERT_EQ(insert(dataUpdate("", "G1", "S", 5)), "");
     ASSERT_EQ(insert(dataUpdate("", "G2", "T", 9)), "");
+    // Neither U nor V is in the clock. U is this installation, so its own rows count; V's do not,
+    // or the next fetch would skip V's earlier updates.
+    ASSERT_EQ(insert(dataUpdate("", "G3", "U", 4)), "");
+    ASSERT_EQ(insert(dataUpdate("", "G4", "V", 6)), "");
     ASSERT_EQ(completionMessage([&](auto done) {
                   log->setVectorClock({{"S", 2}, {"T", 9}}, done);
               }),
               "");
-    reopen();
-    EXPECT_TRUE(TernTest::clockOf(*log).isEqual({{"S", 5}, {"T", 9}}));
+    log.reset();
+    log = SQLiteUpdateLog::open(path, {Tern::SQLiteLogOptions::Synchronous::Off}, "U");
+    EXPECT_TRUE(TernTest::clockOf(*log).isEqual({{"S", 5}, {"T", 9}, {"U", 4}}));
 }
 
 TEST_F(SQLiteUpdateLogTest, MergingTheClockKeepsEveryWritersEntries) {

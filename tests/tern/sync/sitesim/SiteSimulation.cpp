@@ -161,9 +161,10 @@ class Simulation {
         return environment;
     }
 
-    std::unique_ptr<Tern::Sync::SQLiteUpdateLog> openLog(const std::string& name) {
-        return Tern::Sync::SQLiteUpdateLog::open(folder_ + "/" + name,
-                                                 {Tern::SQLiteLogOptions::Synchronous::Off});
+    std::unique_ptr<Tern::Sync::SQLiteUpdateLog> openLog(const std::string& name,
+                                                         const std::string& ownSiteID = {}) {
+        return Tern::Sync::SQLiteUpdateLog::open(
+            folder_ + "/" + name, {Tern::SQLiteLogOptions::Synchronous::Off}, ownSiteID);
     }
 
     void open(int index) {
@@ -174,8 +175,9 @@ class Simulation {
         auto siteInfo = std::make_unique<Tern::Sync::InMemSiteInfo>(site.siteID);
         siteInfo->setSiteCounter(site.siteCounter);
         site.local = std::make_unique<Tern::Sync::LocalSite>(
-            std::make_unique<Tern::Sync::InMemUserData>(site.objects), openLog(site.siteID + ".db"),
-            std::move(siteInfo), environment(index));
+            std::make_unique<Tern::Sync::InMemUserData>(site.objects),
+            openLog("site-" + std::to_string(index) + ".db", site.siteID), std::move(siteInfo),
+            environment(index));
         site.local->addRemoteSite(*site.hub);
     }
 
