@@ -2,7 +2,8 @@
 
 namespace Tern::Sync {
 
-Clock::Clock(UpdateLog& log, SiteInfo& siteInfo) : log_(log), siteIDManager_(siteInfo) {}
+Clock::Clock(UpdateLog& log, SiteInfo& siteInfo, UUIDSource newUUID)
+    : log_(log), siteIDManager_(siteInfo, std::move(newUUID)) {}
 
 void Clock::vectorClock(UpdateLog::ClockHandler handler) {
     log_.vectorClock(std::move(handler));

@@ -16,7 +16,7 @@ namespace Tern::Sync {
 
 class Clock {
   public:
-    Clock(UpdateLog& log, SiteInfo& siteInfo);
+    Clock(UpdateLog& log, SiteInfo& siteInfo, UUIDSource newUUID = newUUIDString);
     virtual ~Clock() = default;
 
     virtual void vectorClock(UpdateLog::ClockHandler handler);

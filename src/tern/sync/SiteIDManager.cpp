@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "tern/Uuid.h"
-
 namespace Tern::Sync {
 
-SiteIDManager::SiteIDManager(SiteInfo& siteInfo) : siteInfo_(siteInfo) {
+SiteIDManager::SiteIDManager(SiteInfo& siteInfo, UUIDSource newUUID)
+    : siteInfo_(siteInfo), newUUID_(std::move(newUUID)) {
     if (siteInfo_.siteID().empty()) {
         renewSiteID();
     }
@@ -34,7 +33,7 @@ std::string SiteIDManager::siteIDForClock(const VectorClock& clock) {
 }
 
 void SiteIDManager::renewSiteID() {
-    siteInfo_.setSiteID(newUUIDString());
+    siteInfo_.setSiteID(newUUID_());
     siteInfo_.setSiteCounter(0);
 }
 

@@ -6,11 +6,12 @@
 // the settings survived), the installation continues under a fresh site ID.
 //
 // Does not own the SiteInfo, which must outlive it. A SiteInfo without a site ID gets one at
-// construction.
+// construction. Fresh site IDs come from the given UUID source.
 #pragma once
 
 #include <string>
 
+#include "tern/Uuid.h"
 #include "tern/sync/SiteInfo.h"
 #include "tern/sync/VectorClock.h"
 
@@ -18,7 +19,7 @@ namespace Tern::Sync {
 
 class SiteIDManager {
   public:
-    explicit SiteIDManager(SiteInfo& siteInfo);
+    explicit SiteIDManager(SiteInfo& siteInfo, UUIDSource newUUID = newUUIDString);
     virtual ~SiteIDManager() = default;
 
     // Raises the stored counter to the clock's entry for the site ID; never lowers it.
@@ -30,6 +31,7 @@ class SiteIDManager {
 
   private:
     SiteInfo& siteInfo_;
+    UUIDSource newUUID_;
 };
 
 }  // namespace Tern::Sync

@@ -50,7 +50,7 @@ Updater& SiteImp::updater() {
 
 BHClock& SiteImp::clock() {
     if (!clock_) {
-        clock_ = std::make_unique<BHClock>(updateLog(), siteInfo());
+        clock_ = std::make_unique<BHClock>(updateLog(), siteInfo(), environment_.newUUID);
     }
     return *clock_;
 }

@@ -31,7 +31,8 @@ SyncEngine::SyncEngine(std::unique_ptr<SiteInfo> siteInfo, LocalAppData& appData
     : siteInfo_(std::move(siteInfo)),
       appData_(appData),
       changeLog_(folderPath + "/" + "ChangeLog.db", options.log),
-      timeManager_(*siteInfo_, changeLog_, std::move(options.physicalClock)),
+      timeManager_(*siteInfo_, changeLog_, std::move(options.physicalClock),
+                   std::move(options.newUUID)),
       localChangeManager_(timeManager_, changeLog_, false),
       integrator_(appData, changeLog_, localChangeManager_, timeManager_),
       runQueue_(runQueue) {}

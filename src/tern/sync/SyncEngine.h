@@ -42,6 +42,7 @@ class SyncEngine {
     struct Options {
         SQLiteLogOptions log;
         PhysicalTime physicalClock = systemPhysicalTime;
+        UUIDSource newUUID = newUUIDString;
     };
 
     // The folder must exist. `appData` and `runQueue` must outlive the engine. Throws when the

@@ -2,10 +2,11 @@
 
 namespace Tern::Sync {
 
-TimeManager::TimeManager(SiteInfo& siteInfo, ChangeLog& changeLog, PhysicalTime physicalClock)
+TimeManager::TimeManager(SiteInfo& siteInfo, ChangeLog& changeLog, PhysicalTime physicalClock,
+                         UUIDSource newUUID)
     : siteInfo_(siteInfo),
       changeLog_(changeLog),
-      siteIDManager_(siteInfo),
+      siteIDManager_(siteInfo, std::move(newUUID)),
       physicalClock_(std::move(physicalClock)) {
     raiseClockToStoredCounts();
 }

@@ -25,10 +25,10 @@ namespace Tern::Sync {
 
 class TimeManager {
   public:
-    // `physicalTime` gives seconds since 1970 (0 when unknown); tests and simulations pass a
-    // clock of their own.
+    // `physicalTime` gives seconds since 1970 (0 when unknown) and `newUUID` fresh site IDs;
+    // tests and simulations pass sources of their own.
     TimeManager(SiteInfo& siteInfo, ChangeLog& changeLog,
-                PhysicalTime physicalTime = systemPhysicalTime);
+                PhysicalTime physicalTime = systemPhysicalTime, UUIDSource newUUID = newUUIDString);
 
     VectorClock vectorClock();
     // Merges `clock` into the log's clock and records the site's counter from the result.

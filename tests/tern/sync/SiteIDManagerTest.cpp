@@ -97,4 +97,17 @@ TEST(SiteIDManagerTest, RenewSiteIDStartsAFreshIDAtZero) {
     EXPECT_NE(info.siteID(), first);
 }
 
+// A seeded run replays only if every fresh site ID comes from the source it was given.
+TEST(SiteIDManagerTest, FreshIDsComeFromTheGivenSource) {
+    int drawn = 0;
+    auto sequence = [&drawn] { return "ID-" + std::to_string(++drawn); };
+    InMemSiteInfo info("");
+    SiteIDManager manager(info, sequence);
+    EXPECT_EQ(info.siteID(), "ID-1");
+    info.setSiteCounter(4);
+    EXPECT_EQ(manager.siteIDForClock({{"ID-1", 2}}), "ID-2");
+    manager.renewSiteID();
+    EXPECT_EQ(info.siteID(), "ID-3");
+}
+
 }  // namespace

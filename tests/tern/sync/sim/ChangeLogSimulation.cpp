@@ -74,6 +74,7 @@ struct World {
     std::uint64_t now = 1'000'000;
     int nextItem = 0;
     int nextVersion = 0;
+    std::uint64_t uuidsDrawn = 0;
     // Versions by global ID, and the content of every creator time.
     std::map<std::string, std::vector<Version>> history;
     std::map<std::string, std::string> contentByCreatorTime;
@@ -106,6 +107,8 @@ class SimSite {
             const std::int64_t time = static_cast<std::int64_t>(world_.now) + skew_;
             return time > 0 ? static_cast<std::uint64_t>(time) : 0;
         };
+        // Fresh site IDs are numbered within the run, so that a seed replays exactly.
+        engineOptions.newUUID = [this] { return "RENEWED-" + std::to_string(++world_.uuidsDrawn); };
         engine_ = std::make_unique<Tern::Sync::SyncEngine>(
             std::make_unique<LastingSiteInfo>(stored_), appData_, folder_, *queue_,
             std::move(engineOptions));

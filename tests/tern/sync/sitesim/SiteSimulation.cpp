@@ -153,6 +153,8 @@ class Simulation {
             return static_cast<std::uint64_t>(static_cast<std::int64_t>(time_.now()) +
                                               sites_[index]->skew);
         };
+        // Fresh site IDs are numbered within the run, so that a seed replays exactly.
+        environment.newUUID = [this] { return "RENEWED-" + std::to_string(++uuidsDrawn_); };
         environment.trace = [this](const std::string& text) {
             if (options_.printTrace) {
                 std::fputs(text.c_str(), stdout);
@@ -494,6 +496,7 @@ class Simulation {
     }
 
     SiteSimulationOptions options_;
+    std::uint64_t uuidsDrawn_ = 0;
     std::string folder_;
     SeededRandom random_;
     CallFaults faults_;
