@@ -29,6 +29,10 @@ void SendTask::work(Async::Completion completion) {
                         next(std::move(prepareError));
                         return;
                     }
+                    if (!prepared) {
+                        next(nullptr);
+                        return;
+                    }
                     receiver_.merger().mergeExternalUpdate(std::move(prepared), next);
                 });
         },
@@ -45,20 +49,29 @@ void SendTask::prepareUpdateBeforeMerging(
     }
     const std::string localDataID = update->localDataID();
     auto shared = std::make_shared<std::unique_ptr<Update>>(std::move(update));
-    userData->serializeUserData(localDataID, [shared, handler = std::move(handler)](
+    userData->serializeUserData(localDataID, [this, alive = alive_, localDataID, shared,
+                                              handler = std::move(handler)](
                                                  ErrorPtr error, UserData::Payload payload) {
-        if (error) {
-            handler(std::move(error), nullptr);
+        if (!*alive) {
             return;
         }
-        if (!payload || payload->length() == 0) {
+        if (!error && (!payload || payload->length() == 0)) {
             // Sent without payload and without local data ID, a live item would arrive as a
             // deletion.
-            handler(
-                makeError("No payload was serialized for live update " + (*shared)->description()),
-                nullptr);
+            error =
+                makeError("No payload was serialized for live update " + (*shared)->description());
+        }
+        if (error) {
+            if (!sender_.setAsideUpdates().didFailToSerialize(localDataID)) {
+                handler(std::move(error), nullptr);
+                return;
+            }
+            receiver_.trace()("SET ASIDE: " + (*shared)->description() + ": " + error->message() +
+                              "\n");
+            handler(nullptr, nullptr);
             return;
         }
+        sender_.setAsideUpdates().didSerialize(localDataID);
         (*shared)->setSerializedData(std::move(payload));
         (*shared)->setLocalDataID({});
         handler(nullptr, std::move(*shared));

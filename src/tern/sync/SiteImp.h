@@ -11,6 +11,7 @@
 #include "tern/sync/BHClock.h"
 #include "tern/sync/BHUpdateMerger.h"
 #include "tern/sync/BHUpdater.h"
+#include "tern/sync/SetAsideUpdates.h"
 #include "tern/sync/SiteEnvironment.h"
 #include "tern/sync/SiteInfo.h"
 #include "tern/sync/UpdateFetcher.h"
@@ -42,6 +43,8 @@ class SiteImp {
     virtual UpdateLog& updateLog();
     virtual SiteInfo& siteInfo();
     const Trace& trace() const { return environment_.trace; }
+    // The local objects that could not be serialized for sending.
+    SetAsideUpdates& setAsideUpdates() { return setAsideUpdates_; }
 
   private:
     // Destroyed in reverse order: the built parts before what they refer to.
@@ -49,6 +52,7 @@ class SiteImp {
     std::unique_ptr<UpdateLog> updateLog_;
     std::unique_ptr<SiteInfo> siteInfo_;
     Environment environment_;
+    SetAsideUpdates setAsideUpdates_;
     std::unique_ptr<BHClock> clock_;
     std::unique_ptr<BHUpdater> updater_;
     std::unique_ptr<BHUpdateMerger> merger_;

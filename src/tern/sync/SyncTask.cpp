@@ -5,6 +5,7 @@
 #include "tern/async/TaskSet.h"
 #include "tern/sync/SendTask.h"
 #include "tern/sync/SiteImp.h"
+#include "tern/sync/StampSetAsideTask.h"
 
 namespace Tern::Sync {
 
@@ -47,6 +48,7 @@ SyncTask::SyncTask(Site& localSite, const std::vector<Site*>& remoteSites,
         addTask(std::make_unique<SendTask>(remote->imp(), local, SendErrors::collector(errors)));
     }
     if (!remoteSites.empty()) {
+        addTask(std::make_unique<StampSetAsideTask>(local));
         auto uploads = std::make_unique<Async::TaskSet>();
         for (Site* remote : remoteSites) {
             uploads->addTask(

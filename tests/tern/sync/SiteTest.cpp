@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tern/sync/SiteTestFixture.h"
 #include "tern/sync/sitesim/FaultyUpdateLog.h"
 
@@ -128,6 +130,65 @@ TEST_F(SiteTest, SentUpdatesCarryPayloadsButNoLocalIDs) {
     EXPECT_EQ(log->dump(), ":G1:<LOCAL:1>:100:(7 bytes) :G2:<LOCAL:3>:100: [LOCAL:3]");
     auto localLog = openLog("LOCAL.db");
     EXPECT_EQ(localLog->dump(), kept + ":G1:<LOCAL:1>:100: :G2:<LOCAL:3>:100: L9:G9::0: [LOCAL:3]");
+}
+
+// User data that cannot serialize the objects the test names, as a corrupt row would.
+class PartlyUnserializableUserData : public Tern::Sync::UserData {
+  public:
+    PartlyUnserializableUserData(std::shared_ptr<Tern::Sync::InMemUserData::Objects> objects,
+                                 std::shared_ptr<std::set<std::string>> broken)
+        : objects_(std::move(objects)), broken_(std::move(broken)) {}
+
+    void insertUserData(Payload payload,
+                        Tern::Async::CompletionHandler<std::string> handler) override {
+        objects_.insertUserData(std::move(payload), std::move(handler));
+    }
+    void modifyUserData(const std::string& localDataID, Payload payload,
+                        Tern::Async::Completion handler) override {
+        objects_.modifyUserData(localDataID, std::move(payload), std::move(handler));
+    }
+    void removeUserData(const std::string& localDataID, Tern::Async::Completion handler) override {
+        objects_.removeUserData(localDataID, std::move(handler));
+    }
+    void serializeUserData(const std::string& localDataID,
+                           Tern::Async::CompletionHandler<Payload> handler) override {
+        if (broken_->count(localDataID) != 0) {
+            handler(Tern::makeError("unreadable " + localDataID), nullptr);
+            return;
+        }
+        objects_.serializeUserData(localDataID, std::move(handler));
+    }
+
+  private:
+    Tern::Sync::InMemUserData objects_;
+    std::shared_ptr<std::set<std::string>> broken_;
+};
+
+// One object that cannot be serialized must not keep the site's later updates from leaving it,
+// and once it serializes again it reaches the receivers.
+TEST_F(SiteTest, AnObjectThatFailsToSerializeAgainIsSetAsideAndSentOnceItSerializes) {
+    auto broken = std::make_shared<std::set<std::string>>();
+    local = std::make_unique<LocalSite>(
+        std::make_unique<PartlyUnserializableUserData>(objects, broken), openLog("LOCAL.db"),
+        std::make_unique<Tern::Sync::InMemSiteInfo>("LOCAL"), environment());
+    auto remote = remoteSite("R1");
+    local->addRemoteSite(*remote);
+    const std::string unreadable = create(*local, *objects, "K1:one", "G1");
+    create(*local, *objects, "K2:two", "G2");
+    broken->insert(unreadable);
+
+    local->sync(collectSync());
+    local->sync(collectSync());
+    ASSERT_EQ(syncResults, (std::vector<std::string>{"unreadable " + unreadable, "ok"}));
+    EXPECT_NE(trace.find("SET ASIDE: "), std::string::npos) << trace;
+
+    broken->clear();
+    local->sync(collectSync());
+    EXPECT_EQ(syncResults.back(), "ok");
+    remote.reset();
+    local.reset();
+    EXPECT_EQ(openLog("R1.db")->dump(),
+              ":G2:<LOCAL:2>:100:(6 bytes) :G1:<LOCAL:3>:100:(6 bytes) [LOCAL:3]");
 }
 
 TEST_F(SiteTest, TheRegisterTranslatesIDsAndRefusesUnknownObjects) {
