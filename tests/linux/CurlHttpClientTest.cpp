@@ -58,7 +58,7 @@ class CurlHttpClientTest : public ::testing::Test {
     ManualRunLoop runLoop;
     UserDefaults defaults;
     CurlHttpClient http{runLoop};
-    WebPageTitleLoader loader{runLoop, defaults, &http};
+    WebPageTitleLoader loader{defaults, &http};
 };
 
 TEST_F(CurlHttpClientTest, TitlesOfPagesServedOnLoopback) {
@@ -151,7 +151,7 @@ TEST_F(CurlHttpClientTest, ACancelledRequestNeverCompletes) {
                                 }}});
     bool called = false;
     {
-        WebPageTitleLoader shortLived(runLoop, defaults, &http);
+        WebPageTitleLoader shortLived(defaults, &http);
         shortLived.proposeNameForWebLink(server.url("/slow"), [&](const auto&) { called = true; });
         std::this_thread::sleep_for(100ms);
     }

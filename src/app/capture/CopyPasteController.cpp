@@ -108,7 +108,7 @@ Predicate inList(const std::shared_ptr<PasteboardContentsList>& list) {
 
 CopyPasteController::CopyPasteController(Environment environment)
     : env_(std::move(environment)),
-      pageTitles_(env_.runLoop, env_.defaults, env_.http),
+      pageTitles_(env_.defaults, env_.http),
       nameSources_{env_.defaults, pageTitles_} {}
 
 CopyPasteController::~CopyPasteController() {

@@ -1,7 +1,6 @@
 #include "app/model/WebPageTitleLoader.h"
 
 #include "app/model/PageTitleScan.h"
-#include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 
 namespace Quillbox {
@@ -15,22 +14,12 @@ bool isHTMLResponse(const HttpClient::ResponseHead& head) {
 
 }  // namespace
 
-WebPageTitleLoader::WebPageTitleLoader(RunLoop& runLoop, const UserDefaults& defaults,
-                                       HttpClient* http)
-    : runLoop_(runLoop), defaults_(defaults), http_(http) {}
-
-WebPageTitleLoader::~WebPageTitleLoader() {
-    *alive_ = false;
-}
+WebPageTitleLoader::WebPageTitleLoader(const UserDefaults& defaults, HttpClient* http)
+    : defaults_(defaults), http_(http) {}
 
 void WebPageTitleLoader::proposeNameForWebLink(const std::string& address, Completion completion) {
     if (defaults_.boolForKey(kDisableKey) || !http_ || !HttpClient::isFetchableURL(address)) {
-        runLoop_.post([alive = std::weak_ptr<bool>(alive_), completion = std::move(completion)] {
-            if (const auto isAlive = alive.lock(); isAlive && *isAlive) {
-                completion(std::nullopt);
-            }
-        });
-        return;
+        return completion(std::nullopt);
     }
     HttpClient::Request request{
         .url = address,

@@ -5,7 +5,8 @@
 // "text/html" (exactly so) is read, and only up to the end of its title or 1 MiB; the title is
 // then that of PageTitleScan. Every failure proposes no name.
 //
-// The completion runs exactly once per proposal, on the main run loop and never inside the call,
+// The completion runs exactly once per proposal: at once when no request is made (the setting is
+// on, the address is no web address, there is no HTTP client), else later on the main run loop,
 // unless the loader is destroyed first: destroying it cancels what is in flight, whose completions
 // then never run. The HTTP client and the settings must outlive the loader. Main thread only.
 #pragma once
@@ -21,7 +22,6 @@
 
 namespace Quillbox {
 
-class RunLoop;
 class UserDefaults;
 
 class WebPageTitleLoader {
@@ -34,8 +34,7 @@ class WebPageTitleLoader {
     static constexpr std::size_t kMaxBodyBytes = 1 << 20;
 
     // Without an HTTP client no page is ever loaded and every proposal is none.
-    WebPageTitleLoader(RunLoop& runLoop, const UserDefaults& defaults, HttpClient* http);
-    ~WebPageTitleLoader();
+    WebPageTitleLoader(const UserDefaults& defaults, HttpClient* http);
     WebPageTitleLoader(const WebPageTitleLoader&) = delete;
     WebPageTitleLoader& operator=(const WebPageTitleLoader&) = delete;
 
@@ -47,13 +46,10 @@ class WebPageTitleLoader {
   private:
     void finish(std::uint64_t id, const HttpClient::Result& result, const Completion& completion);
 
-    RunLoop& runLoop_;
     const UserDefaults& defaults_;
     HttpClient* http_;
     std::uint64_t nextID_ = 0;
     std::map<std::uint64_t, std::unique_ptr<HttpClient::Task>> tasks_;
-    // Proposals answered without a request, waiting for the run loop; cleared on destruction.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Quillbox

@@ -48,7 +48,7 @@ class NameDerivationTest : public ClippingStoreFixture {
     ManualRunLoop runLoop;
     UserDefaults defaults;
     MemoryHttpClient http{runLoop};
-    WebPageTitleLoader titles{runLoop, defaults, &http};
+    WebPageTitleLoader titles{defaults, &http};
     ClippingNameSources sources{defaults, titles};
 };
 

@@ -33,7 +33,7 @@ class WebPageTitleLoaderTest : public ::testing::Test {
     ManualRunLoop runLoop;
     UserDefaults defaults;
     MemoryHttpClient http{runLoop};
-    WebPageTitleLoader loader{runLoop, defaults, &http};
+    WebPageTitleLoader loader{defaults, &http};
     std::vector<std::optional<std::string>> titles;
 };
 
@@ -151,16 +151,20 @@ TEST_F(WebPageTitleLoaderTest, DestroyingTheLoaderCancelsWhatIsInFlight) {
     http.setAnswer(
         kPage,
         {.headers = {{"Content-Type", "text/html"}}, .body = "<title>x</title>", .delay = 1});
-    bool called = false;
+    int inFlightCalls = 0;
+    int switchedOffCalls = 0;
     {
-        WebPageTitleLoader shortLived(runLoop, defaults, &http);
-        shortLived.proposeNameForWebLink(kPage, [&](const auto&) { called = true; });
+        WebPageTitleLoader shortLived(defaults, &http);
+        shortLived.proposeNameForWebLink(kPage, [&](const auto&) { ++inFlightCalls; });
         defaults.setBool(true, WebPageTitleLoader::kDisableKey);
-        shortLived.proposeNameForWebLink(kPage, [&](const auto&) { called = true; });
+        // Without a request the answer comes at once.
+        shortLived.proposeNameForWebLink(kPage, [&](const auto&) { ++switchedOffCalls; });
+        EXPECT_EQ(switchedOffCalls, 1);
         EXPECT_EQ(shortLived.pendingCount(), 1u);
     }
     runLoop.advance(10);
-    EXPECT_FALSE(called);
+    EXPECT_EQ(inFlightCalls, 0);
+    EXPECT_EQ(switchedOffCalls, 1);
 }
 
 }  // namespace
