@@ -106,7 +106,10 @@ Predicate inList(const std::shared_ptr<PasteboardContentsList>& list) {
 
 }  // namespace
 
-CopyPasteController::CopyPasteController(Environment environment) : env_(std::move(environment)) {}
+CopyPasteController::CopyPasteController(Environment environment)
+    : env_(std::move(environment)),
+      pageTitles_(env_.defaults, env_.http),
+      nameSources_{env_.defaults, pageTitles_} {}
 
 CopyPasteController::~CopyPasteController() {
     if (queue_ && observing_) {
@@ -410,6 +413,8 @@ void CopyPasteController::selectObjectsInOrOutsideQueue(const StoredObject::Obje
 
 void CopyPasteController::actionBeforeAddingContentsFromPasteboard(const ContentsPtr& contents) {
     mayPlayCopySound();
+    contents->mayDeriveNameAndDo(
+        nameSources_, [this](const ContentsPtr& named) { actionOnUpdatingContents(named); });
     starredCopy_->markAsStarredCopyIfEnabled(contents);
 }
 

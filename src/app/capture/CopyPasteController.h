@@ -26,7 +26,9 @@
 #include "app/capture/PasteboardContentsQueueObserver.h"
 #include "app/capture/StarredCopySource.h"
 #include "app/capture/UsageCounter.h"
+#include "app/model/ClippingNameSources.h"
 #include "app/model/CoreDataForMac.h"
+#include "app/model/WebPageTitleLoader.h"
 #include "platform/UserDefaultsBinding.h"
 
 namespace Quillbox {
@@ -55,6 +57,8 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
         std::string storePath;
         // How the process ends when the store does not open.
         CoreDataForMac::ExitFunction exit = CoreDataForMac::exitProcess;
+        // Loads the titles of copied links; none: links get no names.
+        HttpClient* http = nullptr;
     };
 
     static constexpr TimeInterval kPollInterval = 0.33;
@@ -143,6 +147,9 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
     UserDefaultsBinding<bool> autoTransformBinding_;
     bool autoSelects_ = false;
     bool observing_ = false;
+    // Declared last, so that title loads still in flight are cancelled before the store goes.
+    WebPageTitleLoader pageTitles_;
+    ClippingNameSources nameSources_;
 };
 
 }  // namespace Quillbox

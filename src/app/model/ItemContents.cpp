@@ -5,6 +5,7 @@
 #include "app/model/PasteboardTypes.h"
 #include "app/model/URLSyntax.h"
 #include "app/model/UTF8Decoding.h"
+#include "app/model/WebArch.h"
 #include "platform/TypeConformance.h"
 #include "tern/data/ClippingItem.h"
 #include "tern/text/Text.h"
@@ -116,6 +117,16 @@ std::optional<Tern::AttributedString> readAttributedString(PasteboardContentsIte
         return decoder(rtf->second);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> readWebURL(PasteboardContentsItemPairs item) {
+    const auto pair =
+        std::find_if(item.begin(), item.end(), [](const Pair& p) { return p.isWebArchive(); });
+    if (pair == item.end()) {
+        return std::nullopt;
+    }
+    const auto resource = WebArch(pair->data()).mainResource();
+    return resource ? resource->url() : std::nullopt;
 }
 
 std::optional<std::string> readFileURL(PasteboardContentsItemPairs item) {

@@ -56,6 +56,10 @@ std::optional<Tern::AttributedString> readAttributedString(PasteboardContentsIte
 // that ends the data is not part of the URL.
 std::optional<std::string> readFileURL(PasteboardContentsItemPairs item);
 
+// The main page's address in the item's first web-archive pair; later web archives are not read
+// even when the first gives none.
+std::optional<std::string> readWebURL(PasteboardContentsItemPairs item);
+
 // Adds each pair with a type to `distinct` unless its type is already there.
 void readDistinctTypesAndData(PasteboardContentsItemPairs item, DistinctTypesAndData& distinct);
 

@@ -50,6 +50,10 @@ std::optional<std::string> readString(PasteboardContentsWrapperItems items) {
     return firstAnswer(items, [](const auto& item) { return readString(item); });
 }
 
+std::optional<std::string> readWebURL(PasteboardContentsWrapperItems items) {
+    return firstAnswer(items, [](const auto& item) { return readWebURL(item); });
+}
+
 std::optional<std::string> readFileURL(PasteboardContentsWrapperItems items) {
     return firstAnswer(items, [](const auto& item) { return readFileURL(item); });
 }

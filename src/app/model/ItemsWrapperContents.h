@@ -20,6 +20,7 @@ std::uint64_t readKinds(PasteboardContentsWrapperItems items, const RichTextDeco
 // The first item's answer that is not empty.
 std::optional<std::string> readString(PasteboardContentsWrapperItems items);
 std::optional<std::string> readFileURL(PasteboardContentsWrapperItems items);
+std::optional<std::string> readWebURL(PasteboardContentsWrapperItems items);
 std::optional<Tern::AttributedString> readAttributedString(PasteboardContentsWrapperItems items,
                                                            const RichTextDecoder& decoder);
 std::optional<Tern::AttributedString> readLink(PasteboardContentsWrapperItems items,

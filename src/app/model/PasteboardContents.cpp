@@ -1,12 +1,20 @@
 #include "app/model/PasteboardContents.h"
 
+#include "app/model/ContentKinds.h"
+#include "app/model/FCPXClippingUnarchiver.h"
+#include "app/model/LinkRecognition.h"
 #include "app/model/PasteboardContentsApp.h"
 #include "app/model/PasteboardContentsList.h"
 #include "app/model/PasteboardModel.h"
+#include "app/model/PasteboardTypes.h"
+#include "app/model/PresentationType.h"
+#include "app/model/WebPageTitleLoader.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "store/FaultScope.h"
 #include "store/Key.h"
 #include "tern/Error.h"
+#include "tern/text/UnicodeConversion.h"
 
 namespace Quillbox {
 namespace {
@@ -308,6 +316,88 @@ void Contents::prepareForDeletion() {
         !application->hasEntriesOtherThan(this) && context) {
         context->deleteObject(application);
     }
+}
+
+// Name derivation.
+
+void Contents::mayDeriveNameAndDo(
+    ClippingNameSources& sources,
+    std::function<void(const std::shared_ptr<PasteboardContents>&)> block) {
+    if (name()) {
+        return;
+    }
+    auto self = std::static_pointer_cast<Contents>(shared_from_this());
+    proposeNameAndDo(sources, [self, block = std::move(block)](const auto& proposed) {
+        if (!proposed || proposed->empty() || !self->context() || self->isDeleted() ||
+            self->name()) {
+            return;
+        }
+        self->setName(*proposed);
+        try {
+            self->context()->save();
+        } catch (const Tern::Error&) {
+            // The name stays set and goes with the next save.
+        }
+        if (block) {
+            block(self);
+        }
+    });
+}
+
+void Contents::proposeNameAndDo(ClippingNameSources& sources, NameCompletion completion) {
+    auto wrapper = itemsWrapper();
+    if (!wrapper) {
+        return completion(std::nullopt);
+    }
+    const auto kinds = wrapper->kinds();
+    if (presentationTypeOfKinds(kinds) == PresentationType::Link) {
+        std::optional<std::string> target;
+        preserveAnyFaultsOfItemsDuring([&] {
+            const auto link = wrapper->readLink(sources.decoder);
+            const auto linkTarget = link ? Quillbox::linkTarget(*link) : std::nullopt;
+            if (linkTarget && Tern::utf8FromUTF16(link->string()) == *linkTarget) {
+                target = linkTarget;
+            }
+        });
+        if (!target) {
+            return completion(std::nullopt);
+        }
+        return proposeNameForWebLink(sources, *target, std::move(completion));
+    }
+    if (kinds & ContentKind::kFinalCutProData) {
+        return proposeNameForFCPXDataAndDo(sources.defaults, std::move(completion));
+    }
+    completion(std::nullopt);
+}
+
+void Contents::proposeNameForWebLink(ClippingNameSources& sources, const std::string& address,
+                                     NameCompletion completion) {
+    sources.pageTitles.proposeNameForWebLink(address, std::move(completion));
+}
+
+void Contents::proposeNameForFCPXDataAndDo(const UserDefaults& defaults,
+                                           NameCompletion completion) {
+    if (defaults.boolForKey("DisableLoadingDisplayNamesFromFCPXData")) {
+        return completion(std::nullopt);
+    }
+    std::optional<FCPXClippingUnarchiver> unarchiver;
+    preserveAnyFaultsOfItemsDuring([&] {
+        const auto distinct = distinctTypesAndData();
+        if (const auto pair = distinct.find(PasteboardType::kFinalCutProData);
+            pair != distinct.end()) {
+            unarchiver = FCPXClippingUnarchiver::createWithData(pair->second.data());
+        }
+    });
+    const auto names = unarchiver ? unarchiver->displayNames() : std::vector<std::string>();
+    if (names.empty()) {
+        return completion(std::nullopt);
+    }
+    std::string joined = names.front();
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        joined += " + ";
+        joined += names[i];
+    }
+    completion(joined);
 }
 
 }  // namespace Quillbox

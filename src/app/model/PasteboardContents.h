@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/ClippingNameSources.h"
 #include "app/model/PasteboardContentsItemsWrapper.h"
 #include "store/Date.h"
 
@@ -110,6 +111,21 @@ class PasteboardContents : public StoredObject {
     DistinctTypesAndData distinctTypesAndData();
     // A readable dump of the content, for diagnostics.
     std::string detailedDump();
+
+    // Name derivation, once after capture. Unless the clipping has a name, proposes one; when a
+    // name comes and the clipping is still in its context, not deleted and still unnamed, sets it,
+    // saves (a failed save keeps the name for the next one) and calls `block` with the clipping.
+    // The proposal may come later, on the main run loop (a page title).
+    using NameCompletion = std::function<void(const std::optional<std::string>& name)>;
+    void mayDeriveNameAndDo(ClippingNameSources& sources,
+                            std::function<void(const std::shared_ptr<PasteboardContents>&)> block);
+    // A link whose text is its own address gets its page's title; video-editor data the display
+    // names of what was copied; anything else no name. The completion runs exactly once.
+    void proposeNameAndDo(ClippingNameSources& sources, NameCompletion completion);
+    void proposeNameForWebLink(ClippingNameSources& sources, const std::string& address,
+                               NameCompletion completion);
+    // Synchronous: the completion runs before this returns.
+    void proposeNameForFCPXDataAndDo(const UserDefaults& defaults, NameCompletion completion);
 
   protected:
     void prepareForDeletion() override;

@@ -116,6 +116,10 @@ std::optional<std::string> Wrapper::readFileURL() {
     return Quillbox::readFileURL(itemPairs());
 }
 
+std::optional<std::string> Wrapper::readWebURL() {
+    return Quillbox::readWebURL(itemPairs());
+}
+
 std::optional<ByteArray> Wrapper::readBookmarkForFileURL() {
     for (const auto& item : items()) {
         if (auto bookmark = item->bookmarkForFileURL(); bookmark && !bookmark->empty()) {

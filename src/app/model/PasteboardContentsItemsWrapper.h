@@ -69,6 +69,8 @@ class PasteboardContentsItemsWrapper : public StoredObject {
     // Content reads.
     std::optional<std::string> readString();
     std::optional<std::string> readFileURL();
+    // The main page's address of the first item whose first web archive has one.
+    std::optional<std::string> readWebURL();
     std::optional<ByteArray> readBookmarkForFileURL();
     std::optional<Tern::AttributedString> readAttributedString(const RichTextDecoder& decoder);
     // The attributed string when it has characters, else the plain string.

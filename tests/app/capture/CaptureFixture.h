@@ -78,7 +78,7 @@ class CaptureFixture : public ::testing::Test {
     void launch() {
         controller = std::make_unique<CopyPasteController>(CopyPasteController::Environment{
             runLoop, defaults, workspace, notifications, alerts, sounds, pasteboard, storePath(),
-            [](int) { FAIL() << "the store did not open"; }});
+            [](int) { FAIL() << "the store did not open"; }, http});
         ASSERT_TRUE(controller->setup());
         controller->queue()->addObserver(&observer);
         runLoop.advance(kTick);
@@ -140,6 +140,8 @@ class CaptureFixture : public ::testing::Test {
     MemoryAlertPresenter alerts{&defaults};
     MemorySoundPlayer sounds;
     MemoryPasteboard pasteboard{"general"};
+    // The HTTP client the program loads link titles with; none by default.
+    HttpClient* http = nullptr;
     RecordingObserver observer;
     std::unique_ptr<CopyPasteController> controller;
 };
