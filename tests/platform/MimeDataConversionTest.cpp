@@ -37,12 +37,10 @@ TEST(MimeDataConversionTest, TextIsReadAndWrittenInTheEncodingOfItsMimeType) {
     const ByteArray emoji = byteArrayFromString("a\xF0\x9F\x98\x80");
     EXPECT_EQ(pasteboardDataFromMime(MozUrl, mimeDataForPasteboardData(MozUrl, emoji)), emoji)
         << "a character outside the basic plane survives UTF-16 as a surrogate pair";
-    EXPECT_EQ(stringViewOf(pasteboardDataFromMime(
-                  MozUrl, bytes({0xFE, 0xFF, 0, 'x', 0xD8, 0x00}))),
+    EXPECT_EQ(stringViewOf(pasteboardDataFromMime(MozUrl, bytes({0xFE, 0xFF, 0, 'x', 0xD8, 0x00}))),
               "x\xEF\xBF\xBD")
         << "a big-endian mark is honoured, and a lone surrogate is replaced";
-    EXPECT_EQ(stringViewOf(mimeDataForPasteboardData(Latin1Text, bytes({'a', 0xFF, 0xC3}))),
-              "a??")
+    EXPECT_EQ(stringViewOf(mimeDataForPasteboardData(Latin1Text, bytes({'a', 0xFF, 0xC3}))), "a??")
         << "malformed UTF-8 never passes through as raw bytes";
 }
 
