@@ -1,5 +1,7 @@
 #include "support/TestSelectionOwner.h"
 
+#include <unistd.h>
+
 namespace Quillbox::Testing {
 
 TestSelectionOwner::TestSelectionOwner(const std::string& display,
@@ -9,6 +11,15 @@ TestSelectionOwner::TestSelectionOwner(const std::string& display,
       window_(connection_.createHiddenWindow(XCB_EVENT_MASK_PROPERTY_CHANGE)),
       clipboard_(connection_.atom("CLIPBOARD")),
       options_(options) {
+    if (!options_.windowClass.empty()) {
+        const std::string wmClass = options_.windowClass + '\0' + options_.windowClass + '\0';
+        xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS,
+                            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(wmClass.size()),
+                            wmClass.data());
+        const auto pid = static_cast<std::uint32_t>(::getpid());
+        xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, window_,
+                            connection_.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    }
     for (auto& [name, data] : targets) {
         const xcb_atom_t atom = connection_.atom(name);
         order_.push_back(atom);

@@ -19,6 +19,9 @@ class TestSelectionOwner {
   public:
     struct Options {
         bool answers = true;
+        // When not empty, the window's WM_CLASS (instance and class alike) and _NET_WM_PID, as an
+        // application's window has them.
+        std::string windowClass{};
     };
 
     TestSelectionOwner(const std::string& display,

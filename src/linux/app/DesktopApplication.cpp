@@ -162,7 +162,11 @@ int runDesktopApplication(int argc, char** argv) {
         if (!delegate.applicationDidFinishLaunching()) {
             status = 1;
             QApplication::exit(1);
+            return;
         }
+        // For whoever started us (scripts, the integration tests): copies count from here on.
+        std::puts("quillbox: recording the clipboard");
+        std::fflush(stdout);
     });
     const int loopStatus = QApplication::exec();
     Tern::Async::MainRunQueue::setPoster(nullptr);
