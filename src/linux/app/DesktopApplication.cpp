@@ -1,6 +1,7 @@
 #include "linux/app/DesktopApplication.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -58,6 +59,21 @@ QIcon applicationIcon() {
     return QIcon(pixmap);
 }
 
+// The icon a desktop entry names, from the icon theme or its path, as PNG data for the history's
+// application records (which keep 20 x 20).
+ByteArray loadIcon(const std::string& iconName) {
+    const QString name = QString::fromStdString(iconName);
+    const QIcon icon = name.startsWith('/') ? QIcon(name) : QIcon::fromTheme(name);
+    if (icon.isNull()) {
+        return {};
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    icon.pixmap(32, 32).save(&buffer, "PNG");
+    return ByteArray(png.begin(), png.end());
+}
+
 }  // namespace
 
 int runDesktopApplication(int argc, char** argv) {
@@ -107,7 +123,7 @@ int runDesktopApplication(int argc, char** argv) {
         pasteboard = std::make_unique<X11Pasteboard>(X11Pasteboard::Options{
             .maximumTypeBytes = limit > 0 ? static_cast<std::size_t>(limit)
                                           : X11Pasteboard::kDefaultMaximumTypeBytes});
-        workspace = std::make_unique<X11Workspace>(X11Workspace::Options{});
+        workspace = std::make_unique<X11Workspace>(X11Workspace::Options{.iconLoader = loadIcon});
     } catch (const Tern::Error& error) {
         printWarning(error.message());
         return 1;

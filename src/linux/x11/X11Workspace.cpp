@@ -227,7 +227,11 @@ std::optional<RunningApplication> X11Workspace::applicationOfWindow(xcb_window_t
             const auto entry = DesktopEntry::read(*path);
             application.localizedName = entry.name();
             if (options_.iconLoader && !entry.iconName().empty()) {
-                application.icon = options_.iconLoader(entry.iconName());
+                auto [icon, isNew] = iconsByName_.try_emplace(entry.iconName());
+                if (isNew) {
+                    icon->second = options_.iconLoader(entry.iconName());
+                }
+                application.icon = icon->second;
             }
         } catch (const Tern::Error&) {
             // The entry went away or is broken: the identifier alone still tells the application.

@@ -67,6 +67,9 @@ class X11Workspace final : public Workspace {
     ;
     xcb_window_t activeWindow_ = XCB_NONE;
     std::optional<RunningApplication> frontmost_;
+    // Icons by name: loading one renders it, and the same few applications come to the front
+    // again and again.
+    mutable std::map<std::string, ByteArray> iconsByName_;
     // Built on first need; maps lower-case window classes and IDs to entries.
     mutable std::optional<std::map<std::string, std::filesystem::path>> entriesByClass_;
 };

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <cstring>
+#include <map>
 #include <memory>
+#include <thread>
 
 #include "linux/x11/X11Pasteboard.h"
 #include "support/ChildProcess.h"
@@ -192,6 +195,98 @@ TEST_F(X11PasteboardTest, LargeDataTravelsInPiecesBothWaysUpToTheLimit) {
     items = capped->items();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].data("public.html"), nullptr) << "a type beyond the limit is not read";
+}
+
+// A clipboard manager as the desktop runs one: asked to SAVE_TARGETS, it fetches the listed
+// targets from the clipboard's owner in one MULTIPLE request and keeps them.
+class FakeClipboardManager {
+  public:
+    explicit FakeClipboardManager(const std::string& display)
+        : connection_(display.c_str()),
+          window_(connection_.createHiddenWindow(XCB_EVENT_MASK_PROPERTY_CHANGE)) {
+        xcb_set_selection_owner(connection_.get(), window_, connection_.atom("CLIPBOARD_MANAGER"),
+                                XCB_CURRENT_TIME);
+        xcb_flush(connection_.get());
+        thread_ = std::thread([this] { serveOneSave(); });
+    }
+    ~FakeClipboardManager() { thread_.join(); }
+
+    // Target name to data, once the save is done.
+    std::map<std::string, std::string> saved() {
+        thread_.join();
+        thread_ = std::thread([] {});
+        return saved_;
+    }
+
+  private:
+    XcbEvent waitFor(std::uint8_t type) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (XcbEvent event = connection_.waitForEvent(deadline)) {
+            if ((event->response_type & 0x7F) == type) {
+                return event;
+            }
+        }
+        return nullptr;
+    }
+    void serveOneSave() {
+        const XcbEvent event = waitFor(XCB_SELECTION_REQUEST);
+        if (!event) {
+            return;
+        }
+        const auto request = reinterpret_cast<const xcb_selection_request_event_t&>(*event);
+        const auto targets = connection_.readProperty(request.requestor, request.property);
+        std::vector<xcb_atom_t> pairs;
+        for (std::size_t at = 0; targets && at + 4 <= targets->data.size(); at += 4) {
+            xcb_atom_t target = XCB_NONE;
+            std::memcpy(&target, targets->data.data() + at, 4);
+            pairs.push_back(target);
+            pairs.push_back(connection_.atom("SAVED_" + std::to_string(at / 4)));
+        }
+        const xcb_atom_t multiple = connection_.atom("SAVED_MULTIPLE");
+        xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, window_, multiple,
+                            connection_.atom("ATOM_PAIR"), 32,
+                            static_cast<std::uint32_t>(pairs.size()), pairs.data());
+        xcb_convert_selection(connection_.get(), window_, connection_.atom("CLIPBOARD"),
+                              connection_.atom("MULTIPLE"), multiple, XCB_CURRENT_TIME);
+        xcb_flush(connection_.get());
+        if (waitFor(XCB_SELECTION_NOTIFY)) {
+            for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+                if (auto data = connection_.readProperty(window_, pairs[i + 1])) {
+                    saved_[connection_.atomName(pairs[i])] = std::string(stringViewOf(data->data));
+                }
+            }
+        }
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = request.property;
+        xcb_send_event(connection_.get(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
+        xcb_flush(connection_.get());
+    }
+
+    XcbConnection connection_;
+    xcb_window_t window_;
+    std::map<std::string, std::string> saved_;
+    std::thread thread_;
+};
+
+TEST_F(X11PasteboardTest, AtQuitAClipboardManagerGetsEveryTarget) {
+    auto pasteboard = makePasteboard();
+    EXPECT_FALSE(pasteboard->saveToClipboardManager(1s)) << "nothing of ours to hand over";
+    PasteboardItem item;
+    item.setData("public.utf8-plain-text", byteArrayFromString("kept"));
+    item.setData("public.html", byteArrayFromString("<p>kept</p>"));
+    ASSERT_TRUE(pasteboard->writeItems({item}));
+
+    FakeClipboardManager manager(display_->name());
+    EXPECT_TRUE(pasteboard->saveToClipboardManager(5s));
+    const auto saved = manager.saved();
+    EXPECT_EQ(saved.at("UTF8_STRING"), "kept");
+    EXPECT_EQ(saved.at("text/html"), "<p>kept</p>");
 }
 
 }  // namespace
