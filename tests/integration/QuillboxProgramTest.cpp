@@ -144,19 +144,22 @@ TEST_F(QuillboxProgramTest, ASecondInstanceSaysSoAndLeaves) {
 }
 
 TEST_F(QuillboxProgramTest, TerminationDuringCapturesLosesNothing) {
-    for (int i = 0; i < 10; ++i) {
-        copyText("copy " + std::to_string(i), 30ms);
+    for (int i = 0; i < 9; ++i) {
+        copyText("copy " + std::to_string(i), 100ms);
     }
+    // The last copy is still being read (a re-read is due) when the signal comes.
+    TestSelectionOwner last(program.display(), {{"UTF8_STRING", "copy 9"}}, {});
+    std::this_thread::sleep_for(100ms);
     ASSERT_EQ(program.stop(SIGTERM), 0);
     EXPECT_EQ(texts().size(), 10u);
     EXPECT_EQ(program.integrityCheck(), "ok");
 }
 
 TEST_F(QuillboxProgramTest, AKilledProgramRestartsWithEverySavedClipping) {
-    for (int i = 0; i < 5; ++i) {
-        copyText("saved " + std::to_string(i), 50ms);
+    for (std::size_t i = 0; i < 5; ++i) {
+        program.xclipCopy("UTF8_STRING", "saved " + std::to_string(i));
+        ASSERT_TRUE(program.waitForClippings(i + 1));
     }
-    ASSERT_TRUE(program.waitForClippings(5));
     ASSERT_EQ(program.stop(SIGKILL), 128 + SIGKILL);
     ASSERT_TRUE(program.start()) << "the lock went with the killed process";
     program.xclipCopy("UTF8_STRING", "after the restart");

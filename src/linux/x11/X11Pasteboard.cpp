@@ -117,6 +117,7 @@ void X11Pasteboard::handle(const xcb_generic_event_t& event) const {
     }
     ++changeCount_;
     ownContent_ = false;
+    ownItems_.clear();
     currentOwner_ = notify.owner;
     ownerTime_ = notify.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER
                      ? notify.selection_timestamp

@@ -87,7 +87,8 @@ class X11Pasteboard final : public Pasteboard {
     // Our acquisitions whose owner-change event has not arrived yet; events before it are older.
     mutable int pendingOwnAcquisitions_ = 0;
     mutable bool ownContent_ = false;
-    std::vector<PasteboardItem> ownItems_;
+    // Released as soon as another client takes the clipboard: it may be large.
+    mutable std::vector<PasteboardItem> ownItems_;
     mutable std::shared_ptr<Snapshot> snapshot_;
 };
 

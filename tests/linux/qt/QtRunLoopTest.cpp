@@ -56,14 +56,16 @@ TEST_F(QtRunLoopTest, RepeatingTimersRearmBeforeTheirBlockAndCanBeDestroyedInIt)
     const TimeInterval first = clock.now() + 0.02;
     timer = runLoop.scheduleTimerAt(first, 0.02, true, [&](Timer& t) {
         fireDates.push_back(t.fireDate());
-        EXPECT_GE(clock.now(), t.fireDate() - 0.02) << "never early";
+        const TimeInterval now = clock.now();
+        EXPECT_GE(now, t.fireDate() - 0.02) << "never early";
+        EXPECT_GT(t.fireDate(), now) << "the next date lies ahead; missed ones are skipped";
         if (fireDates.size() == 3) {
             timer.reset();
         }
     });
     runUntil([&] { return timer == nullptr; });
     ASSERT_EQ(fireDates.size(), 3u);
-    EXPECT_DOUBLE_EQ(fireDates[0], first + 0.02) << "the next date is already set in the block";
+    EXPECT_GE(fireDates[0], first + 0.02) << "the next date is already set in the block";
     EXPECT_GT(fireDates[1], fireDates[0]);
 }
 

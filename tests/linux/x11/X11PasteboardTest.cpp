@@ -204,9 +204,11 @@ class FakeClipboardManager {
     explicit FakeClipboardManager(const std::string& display)
         : connection_(display.c_str()),
           window_(connection_.createHiddenWindow(XCB_EVENT_MASK_PROPERTY_CHANGE)) {
-        xcb_set_selection_owner(connection_.get(), window_, connection_.atom("CLIPBOARD_MANAGER"),
-                                XCB_CURRENT_TIME);
-        xcb_flush(connection_.get());
+        const xcb_atom_t manager = connection_.atom("CLIPBOARD_MANAGER");
+        xcb_set_selection_owner(connection_.get(), window_, manager, XCB_CURRENT_TIME);
+        // A round trip, so that the server has made us the manager before the test goes on.
+        XcbPointer<xcb_get_selection_owner_reply_t>(xcb_get_selection_owner_reply(
+            connection_.get(), xcb_get_selection_owner(connection_.get(), manager), nullptr));
         thread_ = std::thread([this] { serveOneSave(); });
     }
     ~FakeClipboardManager() { thread_.join(); }
@@ -284,9 +286,9 @@ TEST_F(X11PasteboardTest, AtQuitAClipboardManagerGetsEveryTarget) {
 
     FakeClipboardManager manager(display_->name());
     EXPECT_TRUE(pasteboard->saveToClipboardManager(5s));
-    const auto saved = manager.saved();
-    EXPECT_EQ(saved.at("UTF8_STRING"), "kept");
-    EXPECT_EQ(saved.at("text/html"), "<p>kept</p>");
+    auto saved = manager.saved();
+    EXPECT_EQ(saved["UTF8_STRING"], "kept");
+    EXPECT_EQ(saved["text/html"], "<p>kept</p>");
 }
 
 }  // namespace
