@@ -49,7 +49,8 @@ void offer(std::vector<OfferedTarget>& targets, std::string name,
 
 void offerURIs(std::vector<OfferedTarget>& targets, const std::vector<PasteboardItem>& items) {
     std::vector<std::string> uris;
-    bool anyFile = false;
+    // File managers take every URI of their list for a file.
+    std::vector<std::string> files;
     std::string firstWebAddress;
     for (const PasteboardItem& item : items) {
         for (const std::string_view type : {kFileURL, kURL}) {
@@ -58,7 +59,9 @@ void offerURIs(std::vector<OfferedTarget>& targets, const std::vector<Pasteboard
                 continue;
             }
             std::string uri(stringViewOf(*data));
-            anyFile = anyFile || type == kFileURL;
+            if (type == kFileURL) {
+                files.push_back(uri);
+            }
             if (type == kURL && firstWebAddress.empty()) {
                 firstWebAddress = uri;
             }
@@ -70,9 +73,9 @@ void offerURIs(std::vector<OfferedTarget>& targets, const std::vector<Pasteboard
     }
     using enum MimeDataFormat;
     offer(targets, "text/uri-list", std::make_shared<ByteArray>(mimeDataForUris(UriList, uris)));
-    if (anyFile) {
+    if (!files.empty()) {
         offer(targets, "x-special/gnome-copied-files",
-              std::make_shared<ByteArray>(mimeDataForUris(GnomeCopiedFiles, uris)));
+              std::make_shared<ByteArray>(mimeDataForUris(GnomeCopiedFiles, files)));
     }
     if (!firstWebAddress.empty()) {
         offer(targets, "text/x-moz-url",
