@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "linux/x11/X11Pasteboard.h"
+#include "tern/Error.h"
 
 namespace {
 
@@ -136,9 +137,28 @@ void BM_SilentOwnerMainThreadCost(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ClipboardRead100MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ClipboardServe100MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_SilentOwnerMainThreadCost)
+// Exceptions (a display that cannot be opened) end one benchmark, not the program.
+template <void (*Benchmark)(benchmark::State&)>
+void guarded(benchmark::State& state) {
+    try {
+        Benchmark(state);
+    } catch (const Tern::Error& error) {
+        state.SkipWithError(error.message().c_str());
+    }
+}
+
+BENCHMARK(guarded<BM_ClipboardRead100MiB>)
+    ->Name("BM_ClipboardRead100MiB")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(guarded<BM_ClipboardServe100MiB>)
+    ->Name("BM_ClipboardServe100MiB")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(guarded<BM_SilentOwnerMainThreadCost>)
+    ->Name("BM_SilentOwnerMainThreadCost")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

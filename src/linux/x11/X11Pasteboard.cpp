@@ -189,7 +189,7 @@ std::vector<PasteboardItem> X11Pasteboard::items() const {
                 return nullptr;
             }
             // An owner asked for TEXT names the encoding it chose by the reply's type.
-            const bool latin1 = result.type == XCB_ATOM_STRING;
+            const bool latin1 = choice.target == "TEXT" && result.type == XCB_ATOM_STRING;
             const auto format = latin1 ? MimeDataFormat::Latin1Text : choice.format;
             return std::make_shared<const ByteArray>(pasteboardDataFromMime(format, result.data));
         };
