@@ -7,6 +7,10 @@ session_start() {
     session=$(mktemp -d)
     mkdir -p "$session"/{home,data/Quillbox,config,cache,runtime}
     chmod 700 "$session/runtime" "$session/data/Quillbox"
+    # Keep the whole generated history: with the default limit of 1,000 the first copy would
+    # trim it, and every figure after that would be of a small history.
+    mkdir -p "$session/config/Quillbox"
+    echo '{"NumberUnstarredItemsToKeep": 2000000}' >"$session/config/Quillbox/Quillbox.json"
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$session/display" >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 1 200); do
