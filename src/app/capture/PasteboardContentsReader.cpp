@@ -73,6 +73,15 @@ void PasteboardContentsReader::readContentsAtChangeCount(std::int64_t changeCoun
     }
     const auto now = dateFromSecondsSince1970(runLoop_.clock().now());
     const auto read = extractContents(items, *context_, now, typesToAvoid_);
+    // A change seen only during the read may have given us the newer content's data (an owner
+    // answers with whatever it holds): that belongs to the newer change's own capture.
+    if (pasteboard_->changeCount() != changeCount) {
+        if (read) {
+            context_->deleteObject(read);
+        }
+        stopReading();
+        return;
+    }
     const std::size_t readLength = read ? read->itemsWrapper()->readDataLength() : 0;
     if (!read) {
         ++noContentsReadCount_;

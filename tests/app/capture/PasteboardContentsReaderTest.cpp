@@ -37,7 +37,7 @@ PasteboardItem item(const std::vector<std::pair<std::string, std::string>>& type
 class ScriptedPasteboard final : public Pasteboard {
   public:
     const std::string& name() const override { return name_; }
-    std::int64_t changeCount() const override { return 1; }
+    std::int64_t changeCount() const override { return changeCount_; }
     std::vector<PasteboardItem> items() const override {
         auto next = reads_.front();
         if (reads_.size() > 1) {
@@ -50,6 +50,7 @@ class ScriptedPasteboard final : public Pasteboard {
     bool writeItems(std::vector<PasteboardItem>) override { return false; }
 
     mutable std::deque<std::vector<PasteboardItem>> reads_;
+    mutable std::int64_t changeCount_ = 1;
 
   private:
     std::string name_ = "scripted";
@@ -160,6 +161,23 @@ TEST_F(PasteboardContentsReaderTest, ASmallerReadNeverReplacesTheContentSoFar) {
     runLoop.advance(0.3);
     ASSERT_THAT(eventNames(), ElementsAre("update", "stop"));
     EXPECT_EQ(events[1].contents->itemsWrapper()->items()[0]->readTypeCount(), 2u);
+}
+
+TEST_F(PasteboardContentsReaderTest, DataOfAChangeSeenDuringAReadIsNotTaken) {
+    ScriptedPasteboard scripted;
+    PasteboardItem newer;
+    newer.setDataProvider(kText, [&scripted] {
+        // The next copy's owner answered; its change arrives with the answer.
+        ++scripted.changeCount_;
+        return std::make_shared<const ByteArray>(byteArrayFromString("the next copy, longer"));
+    });
+    scripted.reads_ = {{item({{kText, "first"}})}, {newer}};
+    start(scripted);
+    runLoop.advance(0.3);
+    ASSERT_THAT(eventNames(), ElementsAre("update", "stop"));
+    EXPECT_TRUE(events[1].cutShort);
+    EXPECT_EQ(textOf(events[1].contents), "first");
+    EXPECT_EQ(context->insertedObjects().size(), 3u) << "the newer read was dropped";
 }
 
 TEST_F(PasteboardContentsReaderTest, IgnoredTypesAreNeverRequested) {
