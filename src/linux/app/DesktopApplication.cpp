@@ -15,6 +15,7 @@
 #include "app/capture/ApplicationPeers.h"
 #include "app/capture/CopyPasteController.h"
 #include "app/model/DefaultStorePath.h"
+#include "linux/http/CurlHttpClient.h"
 #include "linux/qt/QtAlertPresenter.h"
 #include "linux/qt/QtRunLoop.h"
 #include "linux/qt/TerminationSignals.h"
@@ -115,6 +116,7 @@ int runDesktopApplication(int argc, char** argv) {
     NotificationCenter notifications;
     QtAlertPresenter alerts(*defaults);
     CanberraSoundPlayer sounds;
+    CurlHttpClient http(runLoop);
 
     std::unique_ptr<X11Pasteboard> pasteboard;
     std::unique_ptr<X11Workspace> workspace;
@@ -136,7 +138,8 @@ int runDesktopApplication(int argc, char** argv) {
                                     .alerts = alerts,
                                     .sounds = sounds,
                                     .pasteboard = *pasteboard,
-                                    .storePath = defaultStorePath()});
+                                    .storePath = defaultStorePath(),
+                                    .http = &http});
     ApplicationPeers peers;
     bool quitting = false;
     std::function<void()> quit;
