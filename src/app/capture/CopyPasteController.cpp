@@ -11,6 +11,7 @@
 #include "app/model/PasteboardModel.h"
 #include "app/model/PresentationType.h"
 #include "app/model/StoreDataUpgrade.h"
+#include "app/transform/PasteboardContentsTransformer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/SoundPlayer.h"
@@ -216,6 +217,11 @@ void CopyPasteController::setupQueueWithMOC(ObjectContext& context) {
     autoTransformBinding_ = UserDefaultsBinding<bool>::negated(
         env_.defaults, kStopAutomaticTransformationOnClipboard,
         [this](bool can) { queue_->setCanAutoTransformContentsOnPasteboard(can); });
+    auto transformer =
+        std::make_unique<PasteboardContentsTransformer>(dataTypesToAvoidReading(env_.defaults));
+    contentsTransformer_ = transformer.get();
+    queue_->setContentsTransformer(std::move(transformer));
+    contentsTransformer_->bindTransformValuesToUserDefaults(env_.defaults);
 }
 
 void CopyPasteController::finish() {
@@ -226,6 +232,8 @@ void CopyPasteController::finish() {
         queue_->reader().stopReading();
         keepAtMaximum(0);
     }
+    // The clipboard is left with the clipping's own form; the settings stay as they are.
+    contentsTransformer_->turnOffTransformations();
     recordingBinding_.unbind();
     autoTransformBinding_.unbind();
     queue_->removeObserver(this);
