@@ -1,7 +1,8 @@
 // The text steps of the contents transformer with every switch on (upper case, single line, empty
 // lines, all white space, surrounding white space, a prefix and a suffix; plain text mode changes
 // no characters), over the styled document of support/StyledDocument.h as rich text and as plain
-// text. Argument 0: plain text; 1: rich text.
+// text. Arguments: rich (0: plain text, 1: rich text) and case (0: upper case, 1: capitalized
+// words; the case changes exclude each other).
 #include <benchmark/benchmark.h>
 
 #include "app/transform/PasteboardContentsTransformer.h"
@@ -13,10 +14,11 @@ namespace {
 
 using Quillbox::PasteboardContentsTransformer;
 
-std::unique_ptr<PasteboardContentsTransformer> everySwitchOn() {
+std::unique_ptr<PasteboardContentsTransformer> everySwitchOn(bool capitalizes) {
     auto transformer = std::make_unique<PasteboardContentsTransformer>();
     transformer->setStripsTextFormats(true);
-    transformer->setMakesUppercase(true);
+    transformer->setMakesUppercase(!capitalizes);
+    transformer->setCapitalizesWords(capitalizes);
     transformer->setMakesSingleLine(true);
     transformer->setRemovesEmptyLines(true);
     transformer->setStripsAllWhitespaces(true);
@@ -32,7 +34,7 @@ void BM_TransformText(benchmark::State& state) {
     const bool rich = state.range(0) == 1;
     const auto& document = QuillboxBench::styledDocument();
     const auto shared = std::make_shared<const Tern::AttributedString>(document);
-    const auto transformer = everySwitchOn();
+    const auto transformer = everySwitchOn(state.range(1) == 1);
     for (auto _ : state) {
         std::unique_ptr<Tern::Text> text;
         if (rich) {
@@ -49,6 +51,9 @@ void BM_TransformText(benchmark::State& state) {
     state.counters["runs"] = static_cast<double>(document.runs().size());
 }
 
-BENCHMARK(BM_TransformText)->Arg(0)->Arg(1)->ArgNames({"rich"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformText)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"rich", "case"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -28,6 +28,9 @@ class ContentsTransformer {
     virtual std::vector<PasteboardItem> pasteboardItems(PasteboardContents& contents) = 0;
     // Called after the transformations changed; replaces the previous handler.
     virtual void setChangeHandler(ChangeHandler handler) = 0;
+    // Switches every transformation off, as at quit, so that the clipboard is left with the
+    // clipping's own form. A transformer without settings has nothing to switch off.
+    virtual void turnOffTransformations() {}
 };
 
 }  // namespace Quillbox

@@ -219,9 +219,14 @@ void CopyPasteController::setupQueueWithMOC(ObjectContext& context) {
         [this](bool can) { queue_->setCanAutoTransformContentsOnPasteboard(can); });
     auto transformer =
         std::make_unique<PasteboardContentsTransformer>(dataTypesToAvoidReading(env_.defaults));
-    contentsTransformer_ = transformer.get();
+    auto& contentsTransformer = *transformer;
     queue_->setContentsTransformer(std::move(transformer));
-    contentsTransformer_->bindTransformValuesToUserDefaults(env_.defaults);
+    contentsTransformer.bindTransformValuesToUserDefaults(env_.defaults);
+}
+
+PasteboardContentsTransformer* CopyPasteController::contentsTransformer() const {
+    return queue_ ? dynamic_cast<PasteboardContentsTransformer*>(&queue_->contentsTransformer())
+                  : nullptr;
 }
 
 void CopyPasteController::finish() {
@@ -233,7 +238,7 @@ void CopyPasteController::finish() {
         keepAtMaximum(0);
     }
     // The clipboard is left with the clipping's own form; the settings stay as they are.
-    contentsTransformer_->turnOffTransformations();
+    queue_->contentsTransformer().turnOffTransformations();
     recordingBinding_.unbind();
     autoTransformBinding_.unbind();
     queue_->removeObserver(this);

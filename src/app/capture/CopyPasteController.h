@@ -81,8 +81,8 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
     Tern::MacClipboard* clipboard() const { return clipboard_.get(); }
     PasteboardContentsQueue* queue() const { return queue_.get(); }
     // The history's contents transformer, owned by the history controller; null before
-    // setupQueueWithMOC.
-    PasteboardContentsTransformer* contentsTransformer() const { return contentsTransformer_; }
+    // setupQueueWithMOC or when another kind of transformer replaced it.
+    PasteboardContentsTransformer* contentsTransformer() const;
     const std::shared_ptr<PasteboardContentsList>& defaultList() const { return defaultList_; }
     ArrayController* appsController() const { return appsController_.get(); }
     bool autoSelectsNewOrDuplicatedClippings() const { return autoSelects_; }
@@ -140,7 +140,6 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
     std::shared_ptr<PasteboardContentsList> defaultList_;
     std::unique_ptr<Tern::MacClipboard> clipboard_;
     std::unique_ptr<PasteboardContentsQueue> queue_;
-    PasteboardContentsTransformer* contentsTransformer_ = nullptr;
     std::unique_ptr<ArrayController> appsController_;
     std::function<void()> onQueueChange_;
     boost::signals2::scoped_connection queueChangeConnection_;

@@ -105,7 +105,7 @@ class PasteboardContentsTransformer final : public ContentsTransformer {
 
     // When anything is on: switches every transformation off (the texts stay) and calls the change
     // handler once.
-    void turnOffTransformations();
+    void turnOffTransformations() override;
 
     // Makes the settings follow the user's settings from now on.
     void bindTransformValuesToUserDefaults(UserDefaults& defaults);
