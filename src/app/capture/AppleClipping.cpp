@@ -1,6 +1,7 @@
 #include "app/capture/AppleClipping.h"
 
 #include "app/capture/AppleClippingItem.h"
+#include "app/model/RichTextDecoding.h"
 #include "tern/Assert.h"
 #include "tern/data/DataList.h"
 
@@ -19,7 +20,7 @@ std::unique_ptr<DataList> AppleClipping::items() const {
     }
     auto list = std::make_unique<DataList>();
     for (auto& item : items) {
-        list->push_back(std::make_unique<AppleClippingItem>(item));
+        list->push_back(std::make_unique<AppleClippingItem>(item, Quillbox::decodeRichText));
     }
     return list;
 }

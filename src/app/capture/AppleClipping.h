@@ -14,7 +14,8 @@ class AppleClipping final : public Clipping {
     // A null clipping is a programming error (asserted).
     explicit AppleClipping(std::shared_ptr<Quillbox::PasteboardContents> contents);
 
-    // One AppleClippingItem per item, in order; null when the clipping has no items.
+    // One AppleClippingItem per item, in order, reading rich text with decodeRichText
+    // (RichTextDecoding.h); null when the clipping has no items.
     std::unique_ptr<DataList> items() const override;
     std::string dump() const override;
 

@@ -18,7 +18,7 @@ bool AppleClippingItem::isText() const {
 
 std::unique_ptr<Text> AppleClippingItem::text() const {
     const auto& pairs = item_->typesAndData();
-    if (auto rich = Quillbox::readAttributedString(pairs, decoder_)) {
+    if (auto rich = Quillbox::readRichText(pairs, decoder_)) {
         return std::make_unique<RichText>(std::move(*rich));
     }
     if (auto plain = Quillbox::readString(pairs)) {

@@ -17,7 +17,8 @@ class AppleClippingItem final : public ClippingItem {
                                Quillbox::RichTextDecoder decoder = {});
 
     bool isText() const override;
-    // Rich text when the item has formatting that decodes, else its plain string, else null.
+    // Rich text when the item has formatting that decodes (readRichText), else its plain string,
+    // else null.
     std::unique_ptr<Text> text() const override;
 
     const std::shared_ptr<Quillbox::PasteboardContentsItem>& nativeObject() const { return item_; }

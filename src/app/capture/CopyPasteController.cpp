@@ -11,6 +11,7 @@
 #include "app/model/PasteboardModel.h"
 #include "app/model/PresentationType.h"
 #include "app/model/StoreDataUpgrade.h"
+#include "app/transform/PasteboardContentsTransformer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/SoundPlayer.h"
@@ -219,6 +220,16 @@ void CopyPasteController::setupQueueWithMOC(ObjectContext& context) {
     autoTransformBinding_ = UserDefaultsBinding<bool>::negated(
         env_.defaults, kStopAutomaticTransformationOnClipboard,
         [this](bool can) { queue_->setCanAutoTransformContentsOnPasteboard(can); });
+    auto transformer =
+        std::make_unique<PasteboardContentsTransformer>(dataTypesToAvoidReading(env_.defaults));
+    auto& contentsTransformer = *transformer;
+    queue_->setContentsTransformer(std::move(transformer));
+    contentsTransformer.bindTransformValuesToUserDefaults(env_.defaults);
+}
+
+PasteboardContentsTransformer* CopyPasteController::contentsTransformer() const {
+    return queue_ ? dynamic_cast<PasteboardContentsTransformer*>(&queue_->contentsTransformer())
+                  : nullptr;
 }
 
 void CopyPasteController::finish() {
@@ -229,6 +240,8 @@ void CopyPasteController::finish() {
         queue_->reader().stopReading();
         keepAtMaximum(0);
     }
+    // The clipboard is left with the clipping's own form; the settings stay as they are.
+    queue_->contentsTransformer().turnOffTransformations();
     recordingBinding_.unbind();
     autoTransformBinding_.unbind();
     queue_->removeObserver(this);

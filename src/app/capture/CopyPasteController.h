@@ -37,6 +37,7 @@ class AlertPresenter;
 class NotificationCenter;
 class Pasteboard;
 class PasteboardContentsList;
+class PasteboardContentsTransformer;
 class RunLoop;
 class SoundPlayer;
 class UserDefaults;
@@ -83,6 +84,9 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
     CoreDataForMac* coreData() const { return coreData_.get(); }
     Tern::MacClipboard* clipboard() const { return clipboard_.get(); }
     PasteboardContentsQueue* queue() const { return queue_.get(); }
+    // The history's contents transformer, owned by the history controller; null before
+    // setupQueueWithMOC or when another kind of transformer replaced it.
+    PasteboardContentsTransformer* contentsTransformer() const;
     const std::shared_ptr<PasteboardContentsList>& defaultList() const { return defaultList_; }
     ArrayController* appsController() const { return appsController_.get(); }
     bool autoSelectsNewOrDuplicatedClippings() const { return autoSelects_; }

@@ -8,26 +8,15 @@
 #include "app/model/CoreData.h"
 #include "app/model/ItemContents.h"
 #include "app/model/PasteboardModel.h"
-#include "app/model/PasteboardTypes.h"
+#include "app/model/TextPasteboardItem.h"
 #include "platform/Pasteboard.h"
 #include "platform/RunLoop.h"
 #include "platform/Warning.h"
 #include "tern/Assert.h"
 #include "tern/data/DataList.h"
-#include "tern/text/PlainText.h"
-#include "tern/text/RichText.h"
+#include "tern/text/Text.h"
 
 namespace Tern {
-namespace {
-
-Quillbox::PasteboardItem plainTextItem(const Text& text) {
-    Quillbox::PasteboardItem item;
-    item.setData(Quillbox::PasteboardType::kString,
-                 Quillbox::byteArrayFromString(text.plainText()->utf8()));
-    return item;
-}
-
-}  // namespace
 
 MacClipboard::MacClipboard(Quillbox::Pasteboard& pasteboard, Quillbox::TimeInterval pollInterval,
                            Quillbox::RunLoop& runLoop, Quillbox::PasteboardTypeSet typesToAvoid)
@@ -73,10 +62,8 @@ std::unique_ptr<Clipping> MacClipboard::read() {
 bool MacClipboard::write(const DataList& data) {
     std::vector<Quillbox::PasteboardItem> items;
     for (const auto& element : data) {
-        if (const auto* text = dynamic_cast<const PlainText*>(element.get())) {
-            items.push_back(plainTextItem(*text));
-        } else if (const auto* rich = dynamic_cast<const RichText*>(element.get())) {
-            items.push_back(plainTextItem(*rich));
+        if (const auto* text = dynamic_cast<const Text*>(element.get())) {
+            items.push_back(Quillbox::pasteboardItemWithText(*text));
         } else if (const auto* item = dynamic_cast<const AppleClippingItem*>(element.get())) {
             items.push_back(item->nativeObject()->pasteboardItemWithoutTypes({}));
         } else {

@@ -41,7 +41,8 @@ class MacClipboard final : public Clipboard {
 
     void availableDataTypes(DataTypeSet& types) const override;
     std::unique_ptr<Clipping> read() override;
-    // Accepts Tern::PlainText and Tern::RichText (written as UTF-8 plain text) and
+    // Accepts Tern::PlainText and Tern::RichText (written as Quillbox::pasteboardItemWithText
+    // writes them: rich text as RTF, HTML and plain text) and
     // Tern::AppleClippingItem (its item with all its types). Any other class is a programming
     // error: logged as "Unsupported data type written to NSPasteboard: %s" and asserted.
     bool write(const DataList& data) override;

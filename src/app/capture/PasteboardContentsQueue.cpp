@@ -5,9 +5,9 @@
 #include "app/capture/MacClipboard.h"
 #include "app/capture/PasteboardContentsQueueObserver.h"
 #include "app/capture/PasteboardTransfer.h"
-#include "app/capture/UntransformedContents.h"
 #include "app/model/PasteboardContentsApp.h"
 #include "app/model/PasteboardModel.h"
+#include "app/transform/PasteboardContentsTransformer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/RunLoop.h"
@@ -93,7 +93,7 @@ PasteboardContentsQueue::PasteboardContentsQueue(std::shared_ptr<ObjectContext> 
       workspace_(workspace),
       notifications_(notifications),
       reader_(runLoop),
-      transformer_(std::make_unique<UntransformedContents>()) {
+      transformer_(std::make_unique<PasteboardContentsTransformer>()) {
     setFollowsContextChanges(true);
 }
 
@@ -109,11 +109,7 @@ void PasteboardContentsQueue::syncWithMOC(Tern::MacClipboard& clipboard,
         [this](const ArrangedObjects&, const Change&) { restoreSelectionFromMemory(); });
     fetch();
     reader_.setupWithPasteboard(clipboard.pasteboard(), *context(), std::move(typesToAvoid));
-    transformer_->setChangeHandler([this] {
-        if (!reader_.readingInProgress() && mayAutoTransform()) {
-            rewritePasteboard();
-        }
-    });
+    installTransformerChangeHandler();
     deletionConnection_ = notifications_.addObserver(
         PasteboardContents::kWillBeDeletedNotification, nullptr,
         [this](const Notification& notification) {
@@ -420,12 +416,19 @@ void PasteboardContentsQueue::setContentsTransformer(
     std::unique_ptr<ContentsTransformer> transformer) {
     transformer_ = std::move(transformer);
     if (clipboard_) {
-        transformer_->setChangeHandler([this] {
-            if (!reader_.readingInProgress() && mayAutoTransform()) {
-                rewritePasteboard();
-            }
-        });
+        installTransformerChangeHandler();
     }
+}
+
+void PasteboardContentsQueue::installTransformerChangeHandler() {
+    // Not only while something is on: switching the last transformation off must bring the
+    // clipping's own form back to the clipboard.
+    transformer_->setChangeHandler([this] {
+        if (!reader_.readingInProgress() && canAutoTransform_ && clipboard_ &&
+            !clipboard_->monitor().detectsNewChange()) {
+            rewritePasteboard();
+        }
+    });
 }
 
 void PasteboardContentsQueue::willDeletePasteboardContents(const PasteboardContents* contents) {

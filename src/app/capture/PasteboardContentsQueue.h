@@ -151,6 +151,7 @@ class PasteboardContentsQueue : public ArrayController {
     void readerDidStop(const ContentsPtr& contents, bool cutShort);
     void discard(const ContentsPtr& contents, const ContentsPtr& duplicate, bool excluded);
     bool mayAutoTransform() const;
+    void installTransformerChangeHandler();
     bool rewritePasteboard();
     void willDeletePasteboardContents(const PasteboardContents* contents);
     void updateSelectionMemory(const ObjectList& from, const ObjectList& to);

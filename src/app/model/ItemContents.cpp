@@ -129,6 +129,20 @@ std::optional<std::string> readWebURL(PasteboardContentsItemPairs item) {
     return resource ? resource->url() : std::nullopt;
 }
 
+std::optional<Tern::AttributedString> readRichText(PasteboardContentsItemPairs item,
+                                                   const RichTextDecoder& decoder) {
+    if (auto text = readAttributedString(item, decoder); text || !decoder) {
+        return text;
+    }
+    const auto html = std::find_if(item.begin(), item.end(), [](const Pair& pair) {
+        return pair.type() == PasteboardType::kHTML;
+    });
+    if (html == item.end() || !html->hasData()) {
+        return std::nullopt;
+    }
+    return decoder(*html);
+}
+
 std::optional<std::string> readFileURL(PasteboardContentsItemPairs item) {
     const auto pair =
         std::find_if(item.begin(), item.end(), [](const Pair& p) { return p.isFileURL(); });

@@ -52,6 +52,13 @@ std::optional<std::string> readString(PasteboardContentsItemPairs item);
 std::optional<Tern::AttributedString> readAttributedString(PasteboardContentsItemPairs item,
                                                            const RichTextDecoder& decoder);
 
+// The item's rich text: readAttributedString's, else that of its HTML pair when it has data that
+// decodes. This is the text a clipping is shown, edited and transformed with. The values stored
+// with a clipping (its search text and kinds) come from readAttributedString alone: taking them
+// from HTML as well would change the stored text of clippings already in the history.
+std::optional<Tern::AttributedString> readRichText(PasteboardContentsItemPairs item,
+                                                   const RichTextDecoder& decoder);
+
 // The data of the first file-URL pair with data, decoded as UTF-8, when it is a URL. A line break
 // that ends the data is not part of the URL.
 std::optional<std::string> readFileURL(PasteboardContentsItemPairs item);

@@ -2,6 +2,7 @@
 
 #include "app/model/PasteboardModel.h"
 #include "app/model/PasteboardTypes.h"
+#include "app/model/TextPasteboardItem.h"
 #include "app/model/TypesAndDataEncoding.h"
 #include "platform/Warning.h"
 #include "tern/Error.h"
@@ -52,6 +53,10 @@ void PasteboardContentsItem::setTypesAndDataFromItem(const PasteboardItem& item,
         }
     }
     setTypesAndData(pairs);
+}
+
+void PasteboardContentsItem::setTypesAndDataFromObject(const Tern::Text& text) {
+    setTypesAndDataFromItem(pasteboardItemWithText(text));
 }
 
 std::optional<ByteArray> PasteboardContentsItem::bookmarkForFileURL() {

@@ -17,6 +17,10 @@
 #include "platform/PasteboardItem.h"
 #include "store/ObjectContext.h"
 
+namespace Tern {
+class Text;
+}
+
 namespace Quillbox {
 
 // Pasteboard types that are never stored (password managers' markers, private types).
@@ -44,6 +48,9 @@ class PasteboardContentsItem : public StoredObject {
     // every kept type; absent data is kept as empty data.
     void setTypesAndDataFromItem(const PasteboardItem& item, const PasteboardTypeSet& typesToAvoid =
                                                                  defaultTypesToAvoidReading());
+
+    // The representations of `text` (TextPasteboardItem.h), as setTypesAndDataFromItem takes them.
+    void setTypesAndDataFromObject(const Tern::Text& text);
 
     std::optional<ByteArray> bookmarkForFileURL();
     void setBookmarkForFileURL(const std::optional<ByteArray>& bookmark);

@@ -7,6 +7,8 @@
 #include "app/model/LinkRecognition.h"
 #include "app/model/PasteboardContents.h"
 #include "app/model/PasteboardModel.h"
+#include "app/transform/PasteboardContentsTransformer.h"
+#include "platform/Warning.h"
 #include "store/Key.h"
 #include "tern/Error.h"
 #include "tern/text/UnicodeConversion.h"
@@ -223,6 +225,30 @@ std::vector<PasteboardItem> Wrapper::pasteboardItems() {
         pasteboardItems.push_back(item->pasteboardItemWithoutTypes({}));
     }
     return pasteboardItems;
+}
+
+std::vector<PasteboardItem> Wrapper::pasteboardItemsByTransformer(
+    const PasteboardContentsTransformer* transformer) {
+    return transformer ? transformer->pasteboardItemsTransformedFromItems(itemPairs())
+                       : pasteboardItems();
+}
+
+void Wrapper::replaceTextWithText(const Tern::Text& text) {
+    auto item = firstTextBasedItem();
+    if (!item) {
+        return;
+    }
+    item->setTypesAndDataFromObject(text);
+    readKindsAndRefresh();
+    refreshString();
+    setCRC64(computeCRC64());
+    if (auto context = this->context()) {
+        try {
+            context->save();
+        } catch (const Tern::Error& error) {
+            printWarning("Could not save the edited text: " + error.message());
+        }
+    }
 }
 
 void Wrapper::readDetailsIntoString(std::string& details) {

@@ -22,6 +22,7 @@
 namespace Quillbox {
 
 class PasteboardContents;
+class PasteboardContentsTransformer;
 
 // The marker checksums of the store's one-time tasks.
 namespace MarkerCRC64 {
@@ -104,6 +105,14 @@ class PasteboardContentsItemsWrapper : public StoredObject {
 
     // One new pasteboard item per stored item, with all of its pairs.
     std::vector<PasteboardItem> pasteboardItems();
+    // The items to write: each item through `transformer`, or without one with all its pairs.
+    std::vector<PasteboardItem> pasteboardItemsByTransformer(
+        const PasteboardContentsTransformer* transformer);
+
+    // Gives the first text-based item the representations of `text` (TextPasteboardItem.h), then
+    // derives kinds, string and checksum again and saves the context; a failed save leaves the
+    // change in the context for the next one. Without a text-based item, nothing changes.
+    void replaceTextWithText(const Tern::Text& text);
 
     // Appends a readable dump: the wrapper's checksum and kinds, then each item and pair.
     void readDetailsIntoString(std::string& details);

@@ -13,7 +13,9 @@ inline constexpr char kString[] = "public.utf8-plain-text";
 inline constexpr char kLegacyText[] = "com.apple.traditional-mac-plain-text";
 inline constexpr char kRTF[] = "public.rtf";
 inline constexpr char kRTFD[] = "com.apple.flat-rtfd";
-inline constexpr char kText[] = "public.text";  // the parent of every textual type
+inline constexpr char kHTML[] = "public.html";
+inline constexpr char kPlainText[] = "public.plain-text";  // the parent of every plain text type
+inline constexpr char kText[] = "public.text";             // the parent of every textual type
 
 // Links and files.
 inline constexpr char kURLName[] = "public.url-name";

@@ -38,10 +38,7 @@ void AttributedString::replace(const TextReplacements& replacements) {
                     kSourcePath);
         result.appendRange(*this, position, change.location);
         if (change.length == change.replacement.size()) {
-            for (std::size_t offset = 0; offset < change.length; ++offset) {
-                result.append(std::u16string_view(change.replacement).substr(offset, 1),
-                              attributesAt(change.location + offset));
-            }
+            result.appendReplacingCharacters(*this, change.location, change.replacement);
         } else {
             result.append(change.replacement,
                           change.length > 0 ? attributesAt(change.location) : kNoAttributes);
@@ -78,6 +75,21 @@ void AttributedString::appendRange(const AttributedString& source, std::size_t b
         const std::size_t from = std::max(begin, piece.location);
         const std::size_t to = std::min(end, piece.location + piece.length);
         append(characters.substr(from, to - from), piece.attributes);
+    }
+}
+
+void AttributedString::appendReplacingCharacters(const AttributedString& source, std::size_t begin,
+                                                 std::u16string_view characters) {
+    if (characters.empty()) {
+        return;
+    }
+    const std::size_t end = begin + characters.size();
+    for (std::size_t run = source.runIndexAt(begin);
+         run < source.runs_.size() && source.runs_[run].location < end; ++run) {
+        const Run& piece = source.runs_[run];
+        const std::size_t from = std::max(begin, piece.location);
+        const std::size_t to = std::min(end, piece.location + piece.length);
+        append(characters.substr(from - begin, to - from), piece.attributes);
     }
 }
 

@@ -60,6 +60,10 @@ class AttributedString {
   private:
     // Appends the characters [begin, end) of `source` with their attributes.
     void appendRange(const AttributedString& source, std::size_t begin, std::size_t end);
+    // Appends `characters` in place of as many characters of `source` from `begin`, each with the
+    // attributes of the character it replaces, run by run.
+    void appendReplacingCharacters(const AttributedString& source, std::size_t begin,
+                                   std::u16string_view characters);
     std::size_t runIndexAt(std::size_t index) const;
 
     std::u16string string_;

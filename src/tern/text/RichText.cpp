@@ -25,6 +25,10 @@ std::unique_ptr<RichText> RichText::richText() const {
 }
 
 void RichText::replace(const TextReplacements& replacements) {
+    // Every change copies the shared string: a step that changes nothing must not.
+    if (replacements.empty()) {
+        return;
+    }
     auto changed = std::make_shared<AttributedString>(*string_);
     changed->replace(replacements);
     string_ = std::move(changed);

@@ -20,6 +20,10 @@ void Text::makeSingleLine() {
     replace(singleLineReplacements(string()));
 }
 
+void Text::removeEmptyLines() {
+    replace(emptyLineRemovalReplacements(string()));
+}
+
 void Text::removeWhitespace() {
     replace(whitespaceRemovalReplacements(string()));
 }

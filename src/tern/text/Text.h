@@ -22,6 +22,8 @@ class Text : public Data {
     virtual void uppercase();
     virtual void capitalize();
     virtual void makeSingleLine();
+    // Removes every line that holds nothing but white space, with its line break.
+    virtual void removeEmptyLines();
     // Removes every white-space and newline character, inside the text as well as at its ends.
     virtual void removeWhitespace();
     // Removes white-space and newline characters at both ends only.

@@ -29,9 +29,32 @@ int32_t titleCaseWholeWord(const char* locale, uint32_t options, const char16_t*
                                  edits, error);
 }
 
-// Maps `text` with `map` and adds its changes, shifted by `offset`, to `replacements`.
-void addCaseMapping(CaseMapFunction map, uint32_t options, std::u16string_view text,
-                    std::size_t offset, TextReplacements& replacements) {
+bool keepsLength(const TextReplacement& change) {
+    return change.length == change.replacement.size();
+}
+
+// Adds `change`, which starts at or after the end of the last replacement, to `replacements`.
+// When both keep the length of what they replace, they become one, with the characters of `text`
+// between them replacing themselves: a case change of a long text is then a few replacements
+// instead of one per letter, and each character still keeps its own attributes.
+void addCoalesced(TextReplacements& replacements, std::u16string_view text,
+                  TextReplacement change) {
+    if (replacements.empty() || !keepsLength(replacements.back()) || !keepsLength(change)) {
+        replacements.push_back(std::move(change));
+        return;
+    }
+    TextReplacement& last = replacements.back();
+    const std::size_t lastEnd = last.location + last.length;
+    last.replacement.append(text.substr(lastEnd, change.location - lastEnd));
+    last.replacement.append(change.replacement);
+    last.length = change.location + change.length - last.location;
+}
+
+// Maps the `count` characters of `whole` at `offset` with `map` and adds their changes to
+// `replacements`.
+void addCaseMapping(CaseMapFunction map, uint32_t options, std::u16string_view whole,
+                    std::size_t offset, std::size_t count, TextReplacements& replacements) {
+    const std::u16string_view text = whole.substr(offset, count);
     TERN_ASSERT(text.size() <= INT32_MAX, kSourcePath);
     const auto length = static_cast<int32_t>(text.size());
     std::u16string mapped(text.size() + 16, u'\0');
@@ -50,10 +73,11 @@ void addCaseMapping(CaseMapFunction map, uint32_t options, std::u16string_view t
 
     icu::Edits::Iterator change = edits.getFineChangesIterator();
     while (change.next(error)) {
-        replacements.push_back({offset + static_cast<std::size_t>(change.sourceIndex()),
-                                static_cast<std::size_t>(change.oldLength()),
-                                mapped.substr(static_cast<std::size_t>(change.destinationIndex()),
-                                              static_cast<std::size_t>(change.newLength()))});
+        addCoalesced(replacements, whole,
+                     {offset + static_cast<std::size_t>(change.sourceIndex()),
+                      static_cast<std::size_t>(change.oldLength()),
+                      mapped.substr(static_cast<std::size_t>(change.destinationIndex()),
+                                    static_cast<std::size_t>(change.newLength()))});
     }
 }
 
@@ -61,13 +85,13 @@ void addCaseMapping(CaseMapFunction map, uint32_t options, std::u16string_view t
 
 TextReplacements lowercaseReplacements(std::u16string_view text) {
     TextReplacements replacements;
-    addCaseMapping(&icu::CaseMap::toLower, 0, text, 0, replacements);
+    addCaseMapping(&icu::CaseMap::toLower, 0, text, 0, text.size(), replacements);
     return replacements;
 }
 
 TextReplacements uppercaseReplacements(std::u16string_view text) {
     TextReplacements replacements;
-    addCaseMapping(&icu::CaseMap::toUpper, 0, text, 0, replacements);
+    addCaseMapping(&icu::CaseMap::toUpper, 0, text, 0, text.size(), replacements);
     return replacements;
 }
 
@@ -86,8 +110,7 @@ TextReplacements capitalizeReplacements(std::u16string_view text) {
         while (index < text.size() && !isWhitespaceOrNewline(text[index])) {
             ++index;
         }
-        addCaseMapping(&titleCaseWholeWord, options, text.substr(start, index - start), start,
-                       replacements);
+        addCaseMapping(&titleCaseWholeWord, options, text, start, index - start, replacements);
     }
     return replacements;
 }
@@ -131,6 +154,35 @@ TextReplacements whitespaceRemovalReplacements(std::u16string_view text) {
             ++index;
         }
         replacements.push_back({start, index - start, u""});
+    }
+    return replacements;
+}
+
+TextReplacements emptyLineRemovalReplacements(std::u16string_view text) {
+    TextReplacements replacements;
+    std::size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        std::size_t index = lineStart;
+        bool blank = true;
+        while (index < text.size() && !isNewline(text[index])) {
+            blank = blank && isWhitespace(text[index]);
+            ++index;
+        }
+        // Past the terminator, if any: CR LF ends one line.
+        if (index < text.size()) {
+            const bool crlf =
+                text[index] == u'\r' && index + 1 < text.size() && text[index + 1] == u'\n';
+            index += crlf ? 2 : 1;
+        }
+        if (blank) {
+            if (!replacements.empty() &&
+                replacements.back().location + replacements.back().length == lineStart) {
+                replacements.back().length += index - lineStart;
+            } else {
+                replacements.push_back({lineStart, index - lineStart, u""});
+            }
+        }
+        lineStart = index;
     }
     return replacements;
 }

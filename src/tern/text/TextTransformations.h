@@ -1,6 +1,8 @@
 // The text operations of clippings and of the paste transformer, on UTF-16 text. Each returns the
 // replacements (see TextReplacement) that turn `text` into its transformed form; apply them with
-// applyReplacements or AttributedString::replace.
+// applyReplacements or AttributedString::replace. Case changes give one replacement for each
+// stretch of text whose length they keep, not one per character, so that large texts change in
+// one pass.
 //
 // Case changes use Unicode's full case mappings in the root locale, so the length may change
 // ("Straße" upper-cased is "STRASSE"). Capitalizing makes the first character of every word title
@@ -22,6 +24,11 @@ TextReplacements capitalizeReplacements(std::u16string_view text);
 // remaining character is deleted; so is one followed by "-", a line break or white space, or
 // preceded by "-" or white space; any other becomes one space.
 TextReplacements singleLineReplacements(std::u16string_view text);
+
+// Deletes every line that holds nothing but white space, with its line break, wherever it is,
+// the last line included. A line ends after a newline character, or after CR LF, or at the end of
+// the text.
+TextReplacements emptyLineRemovalReplacements(std::u16string_view text);
 
 // Deletes every white-space and newline character.
 TextReplacements whitespaceRemovalReplacements(std::u16string_view text);

@@ -38,6 +38,24 @@ TEST(RichTextTest, UppercaseKeepsEachCharactersAttributesAndTheFullMapping) {
     EXPECT_EQ(text.attributedString(), concatenated({bold(u"STRA"), link(u"SSE")}));
 }
 
+TEST(RichTextTest, ALongCaseChangeKeepsEveryRunsAttributes) {
+    AttributedString text;
+    AttributedString expected;
+    for (int run = 0; run < 300; ++run) {
+        text.append(run % 2 ? bold(u"ab c") : link(u"d\u00dfe "));
+        expected.append(run % 2 ? bold(u"AB C") : link(u"DSSE "));
+    }
+    RichText rich(text);
+    rich.uppercase();
+    EXPECT_EQ(rich.attributedString(), expected);
+}
+
+TEST(RichTextTest, RemovingEmptyLinesKeepsTheAttributesOfWhatRemains) {
+    RichText text(concatenated({bold(u"one\n \n"), link(u"\ntwo\r\n"), plain(u"\t")}));
+    text.removeEmptyLines();
+    EXPECT_EQ(text.attributedString(), concatenated({bold(u"one\n"), link(u"two\r\n")}));
+}
+
 TEST(RichTextTest, CapitalizeAcrossRunsTreatsTheWordAsOne) {
     RichText text(concatenated({bold(u"he"), link(u"LLO wor"), plain(u"LD")}));
     text.capitalize();

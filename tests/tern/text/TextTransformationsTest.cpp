@@ -85,6 +85,24 @@ TEST(TextTransformationsTest, CaseChanges) {
                    &Tern::Text::lowercase);
 }
 
+TEST(TextTransformationsTest, RemoveEmptyLines) {
+    checkBothKinds(
+        {
+            {u"a\n\n   \nb\n", u"a\nb\n"},
+            {u"a\r\n\r\nb", u"a\r\nb"},
+            {u"a\r\rb\n\t\u3000\r\n", u"a\rb\n"},
+            {u"\n\na", u"a"},
+            // The last line goes too when it is blank, with or without a line break.
+            {u"a\n  ", u"a\n"},
+            {u"a\n\n", u"a\n"},
+            {u" \t ", u""},
+            {u"one\u2028\u2029two\u0085 \u0085", u"one\u2028two\u0085"},
+            {u" x \n", u" x \n"},
+            {u"", u""},
+        },
+        &Tern::Text::removeEmptyLines);
+}
+
 TEST(TextTransformationsTest, RemoveWhitespaceEverywhere) {
     checkBothKinds(
         {
@@ -112,6 +130,25 @@ TEST(TextTransformationsTest, ReplacementsAreInTheOriginalIndexes) {
               (Tern::TextReplacements{{0, 2, u""}, {4, 1, u""}}));
     EXPECT_EQ(Tern::uppercaseReplacements(u"a\u00dfb"),
               (Tern::TextReplacements{{0, 1, u"A"}, {1, 1, u"SS"}, {2, 1, u"B"}}));
+    EXPECT_EQ(Tern::emptyLineRemovalReplacements(u"a\n \n\nb\n "),
+              (Tern::TextReplacements{{2, 3, u""}, {7, 1, u""}}));
+}
+
+TEST(TextTransformationsTest, CaseChangesOfLongTextsAreFewReplacements) {
+    // Changes that keep the length join up across the characters that stay, so that a long text
+    // changes in one pass; a change of length (here the sharp s) stands on its own.
+    std::u16string words;
+    std::u16string upperWords;
+    for (int word = 0; word < 1000; ++word) {
+        words += u"word 12 ";
+        upperWords += u"WORD 12 ";
+    }
+    const auto upper = Tern::uppercaseReplacements(words + u"\u00df" + words);
+    ASSERT_EQ(upper.size(), 3u);
+    EXPECT_EQ(upper[1], (Tern::TextReplacement{words.size(), 1, u"SS"}));
+    EXPECT_EQ(Tern::applyReplacements(words, Tern::uppercaseReplacements(words)), upperWords);
+    EXPECT_EQ(Tern::capitalizeReplacements(words).size(), 1u);
+    EXPECT_EQ(Tern::lowercaseReplacements(u"ABC def GHI").size(), 1u);
 }
 
 }  // namespace
