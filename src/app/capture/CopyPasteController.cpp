@@ -10,6 +10,7 @@
 #include "app/model/PasteboardDBCleanup.h"
 #include "app/model/PasteboardModel.h"
 #include "app/model/PresentationType.h"
+#include "app/model/RichTextDecoding.h"
 #include "app/model/StoreDataUpgrade.h"
 #include "app/transform/PasteboardContentsTransformer.h"
 #include "platform/NotificationCenter.h"
@@ -110,7 +111,7 @@ Predicate inList(const std::shared_ptr<PasteboardContentsList>& list) {
 CopyPasteController::CopyPasteController(Environment environment)
     : env_(std::move(environment)),
       pageTitles_(env_.defaults, env_.http),
-      nameSources_{env_.defaults, pageTitles_} {}
+      nameSources_{env_.defaults, pageTitles_, decodeRichText} {}
 
 CopyPasteController::~CopyPasteController() {
     if (queue_ && observing_) {
