@@ -48,7 +48,8 @@ class SQLite {
     std::int64_t lastInsertRowID() const;
 
     // How long a statement waits for another connection's lock before it fails with "database is
-    // locked". Zero (the default) fails at once.
+    // locked". Zero (the default) fails at once. It tries again every few milliseconds, so that a
+    // lock released only for a moment (between the chunks of a long deletion) is seen free.
     void setBusyTimeout(std::chrono::milliseconds timeout);
 
     // The raw connection, for what this class does not wrap (registering SQL functions, hooks).
@@ -57,8 +58,10 @@ class SQLite {
 
   private:
     explicit SQLite(sqlite3* db) : db_(db) {}
+    static int retryUntilTimeout(void* connection, int tries);
 
     sqlite3* db_;
+    int busyTimeoutMilliseconds_ = 0;
 };
 
 }  // namespace Tern
