@@ -162,6 +162,15 @@ TEST_F(PasteboardContentsReaderTest, ASmallerReadNeverReplacesTheContentSoFar) {
     EXPECT_EQ(events[1].contents->itemsWrapper()->items()[0]->readTypeCount(), 2u);
 }
 
+TEST_F(PasteboardContentsReaderTest, AReReadOfOtherBytesOfTheSameLengthUpdates) {
+    ScriptedPasteboard scripted;
+    scripted.reads_ = {{item({{kText, "first"}})}, {item({{kText, "fresh"}})}};
+    start(scripted);
+    runLoop.advance(0.3);
+    ASSERT_THAT(eventNames(), ElementsAre("update", "update", "stop"));
+    EXPECT_EQ(textOf(events[1].contents), "fresh");
+}
+
 TEST_F(PasteboardContentsReaderTest, IgnoredTypesAreNeverRequested) {
     pasteboard.writeItems({item({{kText, "linked"}, {"com.microsoft.ObjectLink", "link"}})});
     start(pasteboard);
