@@ -671,8 +671,8 @@ std::size_t ObjectContext::deleteObjects(const FetchRequest& request) {
             if (options.betweenBatchDeletionChunks) {
                 options.betweenBatchDeletionChunks();
             }
-            // Other connections' writers are waiting in their busy handlers; they try every few
-            // milliseconds (Tern::SQLite::setBusyTimeout).
+            // Other connections' writers wait in their busy handlers and try again within the
+            // pause.
             std::this_thread::sleep_for(options.batchDeletionPause);
         }
     }

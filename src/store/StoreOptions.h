@@ -25,7 +25,8 @@ struct StoreOptions {
     // waits past its busy timeout for a long deletion. A crash between two leaves every chunk
     // whole.
     std::size_t batchDeletionChunkRows = 2000;
-    std::chrono::milliseconds batchDeletionPause{10};
+    // SQLite's busy handler retries at most 100 ms apart, so a waiting writer sees the lock free.
+    std::chrono::milliseconds batchDeletionPause{100};
     // Called after each chunk of a batch deletion commits but the last (tests throw there, as a
     // crash would stop the deletion).
     std::function<void()> betweenBatchDeletionChunks{};

@@ -64,29 +64,9 @@ std::int64_t SQLite::lastInsertRowID() const {
     return sqlite3_last_insert_rowid(db_);
 }
 
-namespace {
-
-// SQLite's own busy timeout backs off to 100 ms between tries, and would mostly miss a lock that
-// another connection releases for a few milliseconds only.
-constexpr int kBusyRetryMilliseconds = 2;
-
-}  // namespace
-
-int SQLite::retryUntilTimeout(void* connection, int tries) {
-    const auto& self = *static_cast<const SQLite*>(connection);
-    if (std::int64_t(tries) * kBusyRetryMilliseconds >= self.busyTimeoutMilliseconds_) {
-        return 0;
-    }
-    sqlite3_sleep(kBusyRetryMilliseconds);
-    return 1;
-}
-
 void SQLite::setBusyTimeout(std::chrono::milliseconds timeout) {
     const auto milliseconds = std::min<std::chrono::milliseconds::rep>(timeout.count(), INT_MAX);
-    busyTimeoutMilliseconds_ =
-        static_cast<int>(std::max<std::chrono::milliseconds::rep>(milliseconds, 0));
-    sqlite3_busy_handler(db_, busyTimeoutMilliseconds_ > 0 ? &SQLite::retryUntilTimeout : nullptr,
-                         this);
+    sqlite3_busy_timeout(db_, static_cast<int>(milliseconds));
 }
 
 }  // namespace Tern

@@ -48,8 +48,7 @@ class SQLite {
     std::int64_t lastInsertRowID() const;
 
     // How long a statement waits for another connection's lock before it fails with "database is
-    // locked". Zero (the default) fails at once. It tries again every few milliseconds, so that a
-    // lock released only for a moment (between the chunks of a long deletion) is seen free.
+    // locked". Zero (the default) fails at once.
     void setBusyTimeout(std::chrono::milliseconds timeout);
 
     // The raw connection, for what this class does not wrap (registering SQL functions, hooks).
@@ -58,10 +57,8 @@ class SQLite {
 
   private:
     explicit SQLite(sqlite3* db) : db_(db) {}
-    static int retryUntilTimeout(void* connection, int tries);
 
     sqlite3* db_;
-    int busyTimeoutMilliseconds_ = 0;
 };
 
 }  // namespace Tern
