@@ -38,10 +38,18 @@ PasteboardItem itemWith(const char* type, ByteArray data) {
     return item;
 }
 
-// The program's capture side over a scratch copy of the generated history.
+// The history limits the benchmarks run at: the default, and half of a long history.
+constexpr std::int64_t kDefaultLimit = CopyPasteController::kDefaultNumberUnstarredItemsToKeep;
+std::int64_t largeLimit() {
+    return std::int64_t(historyShape().clippings / 2);
+}
+
+// The program's capture side over a scratch copy of a generated history that already sits at
+// `limit` unstarred clippings, so that the benchmarks time captures and not one huge first trim.
 class CaptureBench {
   public:
-    CaptureBench() : path_(scratchCopyOf(historyPath())) {
+    explicit CaptureBench(std::int64_t limit = kDefaultLimit)
+        : limit_(limit), path_(scratchCopyOf(historyAtLimitPath(std::size_t(limit)))) {
         AppDelegate::registerFactoryDefaults(defaults);
         workspace.setRunningApplications({{"Text Editor", "org.example.Editor", {}, 101, true}});
     }
@@ -50,17 +58,15 @@ class CaptureBench {
         removeStore(path_);
     }
 
-    // Starts the controller with the history trimmed to `limit` unstarred clippings, so that every
-    // new copy pushes exactly one over the limit.
-    bool launch(std::int64_t limit = CopyPasteController::kDefaultNumberUnstarredItemsToKeep) {
-        defaults.setInteger(limit, "NumberUnstarredItemsToKeep");
+    // Starts the controller at the history's limit.
+    bool launch() {
+        defaults.setInteger(limit_, "NumberUnstarredItemsToKeep");
         controller = std::make_unique<CopyPasteController>(
             CopyPasteController::Environment{runLoop, defaults, workspace, notifications, alerts,
                                              sounds, pasteboard, path_, [](int) {}});
         if (!controller->setup()) {
             return false;
         }
-        controller->keepAtMaximum(limit);
         // Lets the history's rows load and the first tick see the application in front.
         runLoop.advance(kTick);
         return true;
@@ -86,13 +92,16 @@ class CaptureBench {
     std::unique_ptr<CopyPasteController> controller;
 
   private:
+    std::int64_t limit_;
     std::string path_;
 };
 
 // A new 1 KiB text: both reads, the duplicate rule, the save, and the limit with the history one
-// over it (each copy deletes the oldest unstarred clipping).
+// over it (each copy deletes the oldest unstarred clipping); at the default limit, and at a limit
+// of half the history.
 void BM_CaptureText(benchmark::State& state) {
-    CaptureBench bench;
+    const bool large = state.range(0) == 1;
+    CaptureBench bench(large ? largeLimit() : kDefaultLimit);
     if (!bench.launch()) {
         state.SkipWithError("the store did not open");
         return;
@@ -110,17 +119,22 @@ void BM_CaptureText(benchmark::State& state) {
         bench.capture({item});
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel(historyLabel());
+    state.SetLabel(historyLabel() + ", limit " + std::to_string(unstarred));
 }
-BENCHMARK(BM_CaptureText)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_CaptureText)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 // A copy of the newest clipping's text (a duplicate of the clipping on the clipboard), and with
 // "RejectDuplicates" on a copy of a clipping from a week before the newest.
 void BM_CaptureDuplicate(benchmark::State& state) {
     const bool lastWeek = state.range(0) == 1;
-    CaptureBench bench;
     // Enough to keep last week's clippings.
-    if (!bench.launch(20'000)) {
+    CaptureBench bench(largeLimit());
+    if (!bench.launch()) {
         state.SkipWithError("the store did not open");
         return;
     }

@@ -144,6 +144,10 @@ std::string HistoryShape::describe() const {
          << " B, image 1/" << imageEvery << " of " << imageBytes << " B, starred " << starredPercent
          << "% in " << lists << " lists, apps " << applications << ", dates " << firstCreationDate
          << "+" << secondsBetweenClippings << "s, seed " << seed;
+    // Only when set, so that the stores cached before the field existed keep their names.
+    if (unstarredClippings > 0) {
+        text << ", unstarred " << unstarredClippings;
+    }
     return text.str();
 }
 
@@ -187,6 +191,26 @@ std::string plantedWord(std::size_t index) {
     return {};
 }
 
+// Which clippings are filed in a list, by index (0 is the oldest), for a shape with a count of
+// unstarred clippings; empty when the main random stream decides as it goes. Decided from the
+// newest back, with a stream of its own.
+std::vector<bool> filedClippings(const HistoryShape& shape) {
+    if (shape.unstarredClippings == 0 || shape.lists == 0) {
+        return {};
+    }
+    std::vector<bool> filed(shape.clippings, true);
+    std::mt19937_64 random(shape.seed ^ 0x5eed0f11edULL);
+    std::size_t unstarred = 0;
+    for (std::size_t index = shape.clippings;
+         index-- > 0 && unstarred < shape.unstarredClippings;) {
+        if (random() % 100 >= shape.starredPercent) {
+            filed[index] = false;
+            ++unstarred;
+        }
+    }
+    return filed;
+}
+
 void generateHistory(const HistoryShape& shape, const std::string& path) {
     auto coordinator = StoreCoordinator::open(pasteboardModel(), path);
     auto context = coordinator->makeMainContext();
@@ -207,6 +231,7 @@ void generateHistory(const HistoryShape& shape, const std::string& path) {
     context->save();
 
     const std::size_t textSpan = shape.maxTextBytes - shape.minTextBytes + 1;
+    const std::vector<bool> filed = filedClippings(shape);
     for (std::size_t index = 0; index < shape.clippings; ++index) {
         std::vector<PasteboardItem> items;
         if (shape.imageEvery > 0 && index % shape.imageEvery == shape.imageEvery - 1) {
@@ -228,7 +253,11 @@ void generateHistory(const HistoryShape& shape, const std::string& path) {
         if (!applications.empty()) {
             contents->setApplication(applications[random() % applications.size()]);
         }
-        if (!lists.empty() && random() % 100 < shape.starredPercent) {
+        // The main stream draws the list only for a filed clipping, as it always has.
+        const bool starred = lists.empty()   ? false
+                             : filed.empty() ? random() % 100 < shape.starredPercent
+                                             : filed[index];
+        if (starred) {
             contents->setList(lists[random() % lists.size()]);
         }
         if ((index + 1) % kClippingsPerSave == 0 || index + 1 == shape.clippings) {

@@ -30,6 +30,10 @@ struct HistoryShape {
     // Out of every 100 clippings, this many are filed in one of `lists` user lists.
     std::size_t starredPercent = 10;
     std::size_t lists = 2;
+    // When nonzero, exactly this many clippings stay unfiled: the newest, starredPercent of them
+    // excepted as above, and every older clipping is filed. This is a history that already sits at
+    // a history limit of this size, as after years of use with that limit.
+    std::size_t unstarredClippings = 0;
     std::size_t applications = 5;
     // The first clipping's creation date (seconds since 1970) and the step between two.
     double firstCreationDate = 1.6e9;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -30,6 +31,12 @@ const HistoryShape& historyShape() {
 const std::string& historyPath() {
     static const std::string path = cachedHistory(historyShape());
     return path;
+}
+
+std::string historyAtLimitPath(std::size_t unstarred) {
+    HistoryShape shape = historyShape();
+    shape.unstarredClippings = std::min(unstarred, shape.clippings);
+    return cachedHistory(shape);
 }
 
 std::string historyLabel() {

@@ -18,6 +18,9 @@ namespace QuillboxBench {
 const HistoryShape& historyShape();
 // The cached store of historyShape(), generated on first use.
 const std::string& historyPath();
+// The cached store of historyShape() whose unstarred clippings already number `unstarred`, the
+// rest filed in lists: a history that sits at that history limit, generated on first use.
+std::string historyAtLimitPath(std::size_t unstarred);
 // "N clippings", for benchmark labels.
 std::string historyLabel();
 

@@ -203,6 +203,11 @@ std::optional<std::size_t> ArrayController::indexOf(Key key, StoredObject& objec
         return place - 1;
     }
     // Its sort values changed since it was placed.
+    if (auto before = placesBeforeChange_.find(key); before != placesBeforeChange_.end() &&
+                                                     before->second < keys_.size() &&
+                                                     keys_[before->second] == key) {
+        return before->second;
+    }
     if (searchForward) {
         auto found = std::find(keys_.begin(), keys_.end(), key);
         if (found != keys_.end()) {
@@ -242,6 +247,7 @@ void ArrayController::noteTouched(Key key) {
 
 void ArrayController::fetch() {
     stopLoading();
+    placesBeforeChange_.clear();
     FetchRequest first = request();
     bool windowed = scheduler_ && !context_->coordinator()->isInMemory() && !order_.needsMemory();
     if (windowed) {
@@ -336,6 +342,15 @@ void ArrayController::rearrangeObjects() {
     rearrange(judge);
 }
 
+void ArrayController::willChangeSortValues(const ObjectList& objects) {
+    for (const auto& object : objects) {
+        Key key = keyOf(object->objectID());
+        if (auto index = indexOf(key, *object, true)) {
+            placesBeforeChange_[key] = *index;
+        }
+    }
+}
+
 void ArrayController::rearrange(const KeySet& judge) {
     changeArrangedObjects(*Change::make(Change::Kind::Everything, {}), [&] {
         std::vector<std::pair<Key, std::shared_ptr<StoredObject>>> objects;
@@ -362,6 +377,7 @@ void ArrayController::rearrange(const KeySet& judge) {
             }
         }
         changed_.clear();
+        placesBeforeChange_.clear();
         othersChanged_ = false;
     });
 }

@@ -116,6 +116,9 @@ class ArrayController : public ArrangedObjects {
     // deleted from the context leave. When objects of other entities changed and the predicate or
     // the order reaches into them, it fetches again instead.
     void rearrangeObjects();
+    // Call before changing values that the order reads: remembers where the objects are, so that
+    // the next rearrangeObjects() finds them there instead of searching the whole arrangement.
+    void willChangeSortValues(const ObjectList& objects);
 
     // ArrangedObjects. Each object is held once, so the direction of a search only says where to
     // look first when an object is not at its sorted place.
@@ -220,6 +223,9 @@ class ArrayController : public ArrangedObjects {
     std::unordered_map<Key, std::shared_ptr<StoredObject>> unsaved_;
     // Content the context changed since it was placed, for rearrangeObjects().
     KeySet changed_;
+    // Where objects were before their sort values changed (willChangeSortValues); a place is
+    // trusted only while it still holds the object.
+    std::unordered_map<Key, std::size_t> placesBeforeChange_;
     bool othersChanged_ = false;
     bool fetched_ = false;
     IndexSet selectionIndexes_;

@@ -25,6 +25,11 @@ EntityDescription& EntityDescription::addIndex(std::vector<std::string> keys,
     return *this;
 }
 
+EntityDescription& EntityDescription::addAbsentCount(std::string key) {
+    absentCounts_.push_back(std::move(key));
+    return *this;
+}
+
 EntityDescription& EntityDescription::addDerivedColumn(DerivedColumn column) {
     derivedColumns_.push_back(std::move(column));
     return *this;

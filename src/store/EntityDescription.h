@@ -11,6 +11,10 @@
 // An index may leave out the rows whose `presentKey` is NULL (a partial index): an order asked only
 // among rows that have the key (the members of some list) then costs nothing to rows without it,
 // which are most of the history. SQLite uses it for queries that compare that key with a value.
+//
+// Absent counts: for each addAbsentCount(key) the store keeps the number of rows whose `key` (an
+// attribute or to-one) is NULL, kept in step by triggers in every writer's transaction, so that it
+// is read without a scan (ObjectContext::storedAbsentCount).
 #pragma once
 
 #include <functional>
@@ -49,6 +53,7 @@ class EntityDescription {
     EntityDescription& addRelationship(RelationshipDescription relationship);
     EntityDescription& addIndex(std::vector<std::string> keys, std::string presentKey = {});
     EntityDescription& addDerivedColumn(DerivedColumn column);
+    EntityDescription& addAbsentCount(std::string key);
 
     // Objects of this entity are made as T, a StoredObject subclass constructible from
     // const ObjectInit& (usually by `using StoredObject::StoredObject;`).
@@ -74,6 +79,7 @@ class EntityDescription {
     }
     const std::vector<IndexDescription>& indexes() const { return indexes_; }
     const std::vector<DerivedColumn>& derivedColumns() const { return derivedColumns_; }
+    const std::vector<std::string>& absentCounts() const { return absentCounts_; }
 
     // None when the entity has no property of that name (or of that kind).
     const AttributeDescription* attribute(std::string_view name) const;
@@ -93,6 +99,7 @@ class EntityDescription {
     std::vector<RelationshipDescription> relationships_;
     std::vector<IndexDescription> indexes_;
     std::vector<DerivedColumn> derivedColumns_;
+    std::vector<std::string> absentCounts_;
     std::vector<const RelationshipDescription*> toOnes_;
     std::vector<const RelationshipDescription*> toManys_;
     Factory factory_;

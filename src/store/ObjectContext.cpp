@@ -1,6 +1,9 @@
 #include "store/ObjectContext.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <thread>
 #include <unordered_set>
 
 #include "store/BatchDeletion.h"
@@ -12,8 +15,10 @@
 #include "store/StoreChanges.h"
 #include "store/StoreConnection.h"
 #include "store/StoreCoordinator.h"
+#include "store/StoreSchema.h"
 #include "tern/Assert.h"
 #include "tern/Error.h"
+#include "tern/sqlite/SQLite.h"
 #include "tern/sqlite/SQLiteCacheScope.h"
 #include "tern/sqlite/SQLiteStatement.h"
 #include "tern/sqlite/SQLiteTransaction.h"
@@ -121,6 +126,19 @@ std::vector<ObjectID> ObjectContext::fetchIDs(const FetchRequest& request) {
 std::size_t ObjectContext::count(const FetchRequest& request) {
     checkThread();
     return ContextFetcher(*this, request).count();
+}
+
+std::int64_t ObjectContext::storedAbsentCount(const std::string& entityName,
+                                              const std::string& key) {
+    checkThread();
+    auto& select = connection_->statement("SELECT \"value\" FROM \"_metadata\" WHERE \"key\" = ?1");
+    select.bindText(1, StoreSchema::absentCountKey(entityNamed(entityName), key));
+    std::optional<std::int64_t> count;
+    select.execute([&](const Tern::SQLiteRow& row, bool&) { count = row.int64(0); });
+    if (!count) {
+        throw Tern::Error("The store keeps no count of " + entityName + " without " + key);
+    }
+    return *count;
 }
 
 ObjectContext::ObjectPtr ObjectContext::objectWithID(const ObjectID& id) {
@@ -585,36 +603,81 @@ std::size_t ObjectContext::deleteObjects(const FetchRequest& request) {
     }
     processPendingChanges();
     const auto& entity = entityNamed(request.entityName);
-    std::vector<Value> parameters;
-    std::string select = ContextFetcher(*this, request).rowIDQuery(parameters);
+    const auto& options = coordinator_->options_;
+    auto& database = connection_->database();
+    // Measured at 100,000 clippings: 128 MiB made deleting most of them three times faster.
+    Tern::SQLiteCacheScope cache(database, 128 * 1024);
 
-    auto changes = std::make_shared<StoreChanges>();
+    // The rows the request names, chosen once; the chunks then delete them in row ID order.
+    const std::string chosen = "temp.\"_chosen_for_deletion\"";
+    database.exec("CREATE TEMP TABLE IF NOT EXISTS " + chosen + " (\"id\" INTEGER PRIMARY KEY)");
+    database.exec("DELETE FROM " + chosen);
     {
-        // Measured at 100,000 clippings: 128 MiB made deleting most of them three times faster.
-        Tern::SQLiteCacheScope cache(connection_->database(), 128 * 1024);
-        Tern::SQLiteTransaction transaction(connection_->database());
-        BatchDeletion deletion(*connection_, coordinator_->identity());
-        *changes = deletion.collect(entity, select, parameters);
-        // Loaded objects hear of it while their rows still exist.
-        for (const auto& id : changes->deleted) {
-            auto found = registry_.find(id);
-            auto object = found == registry_.end() ? nullptr : found->second.lock();
-            if (object && !object->isFault()) {
-                object->willBeRemoved();
+        std::vector<Value> parameters;
+        auto& choose = connection_->statement(
+            "INSERT INTO " + chosen + " " + ContextFetcher(*this, request).rowIDQuery(parameters));
+        StoreConnection::bindAll(choose, parameters);
+        choose.execute();
+    }
+    auto& chunkEnd = connection_->statement("SELECT \"id\" FROM " + chosen +
+                                            " ORDER BY \"id\" LIMIT 1 OFFSET ?1");
+    // Rows that another connection deleted after they were chosen are left out.
+    const std::string chunk = "SELECT c.\"id\" FROM " + chosen + " c JOIN " +
+                              EntityTable::table(entity) +
+                              " t ON t.\"_id\" = c.\"id\" WHERE c.\"id\" <= ?1";
+    const std::size_t rowsPerChunk = std::max<std::size_t>(options.batchDeletionChunkRows, 1);
+    auto& anyLeft = connection_->statement("SELECT 1 FROM " + chosen + " LIMIT 1");
+    auto rowsLeft = [&] {
+        bool left = false;
+        anyLeft.execute([&](const Tern::SQLiteRow&, bool&) { left = true; });
+        return left;
+    };
+
+    std::size_t deleted = 0;
+    for (bool more = rowsLeft(); more;) {
+        std::int64_t last = std::numeric_limits<std::int64_t>::max();
+        chunkEnd.bindInt64(1, static_cast<std::int64_t>(rowsPerChunk) - 1);
+        chunkEnd.execute([&](const Tern::SQLiteRow& row, bool&) { last = row.int64(0); });
+
+        auto changes = std::make_shared<StoreChanges>();
+        {
+            Tern::SQLiteTransaction transaction(database);
+            BatchDeletion deletion(*connection_, coordinator_->identity());
+            *changes = deletion.collect(entity, chunk, {Value(last)});
+            // Loaded objects hear of it while their rows still exist.
+            for (const auto& id : changes->deleted) {
+                auto found = registry_.find(id);
+                auto object = found == registry_.end() ? nullptr : found->second.lock();
+                if (object && !object->isFault()) {
+                    object->willBeRemoved();
+                }
             }
+            deletion.execute();
+            auto& done = connection_->statement("DELETE FROM " + chosen + " WHERE \"id\" <= ?1");
+            done.bindInt64(1, last);
+            done.execute();
+            transaction.commit();
         }
-        deletion.execute();
-        transaction.commit();
+        more = rowsLeft();
+        deleted += std::count_if(changes->deleted.begin(), changes->deleted.end(),
+                                 [&](const ObjectID& id) { return id.entity() == &entity; });
+        ContextChanges report;
+        applyStoreChanges(*changes, report, false);
+        coordinator_->broadcast(this, changes);
+        if (!report.isEmpty()) {
+            objectsDidChange_(report);
+        }
+        if (more) {
+            if (options.betweenBatchDeletionChunks) {
+                options.betweenBatchDeletionChunks();
+            }
+            // Other connections' writers wait in their busy handlers and try again within the
+            // pause.
+            std::this_thread::sleep_for(options.batchDeletionPause);
+        }
     }
     coordinator_->forgetDeletedSearchRows(*connection_);
-    ContextChanges report;
-    applyStoreChanges(*changes, report, false);
-    coordinator_->broadcast(this, changes);
-    if (!report.isEmpty()) {
-        objectsDidChange_(report);
-    }
-    return std::count_if(changes->deleted.begin(), changes->deleted.end(),
-                         [&](const ObjectID& id) { return id.entity() == &entity; });
+    return deleted;
 }
 
 void ObjectContext::processPendingChanges() {

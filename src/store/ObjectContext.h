@@ -79,13 +79,15 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
     // Throws a Tern::Error, changing nothing, when a Deny rule forbids the deletion.
     void deleteObject(const ObjectPtr& object);
 
-    // Deletes the objects the request matches (within its order, offset and limit) in one
-    // transaction, in SQL, without loading them, applying the delete rules and the entities'
-    // batch-deletion rules (see BatchDeletion). Loaded objects among them get willBeRemoved()
-    // before their rows go and are then Detached; objects-did-change reports them (IDs for those
-    // not registered) with the owners that lost members, and the other contexts merge it as a
-    // save. Returns how many objects of the request's entity went. Throws a Tern::Error, deleting
-    // nothing, when the context has unsaved changes, a Deny rule forbids it, or the store fails.
+    // Deletes the objects the request matches (within its order, offset and limit), chosen once,
+    // in SQL, without loading them, applying the delete rules and the entities' batch-deletion
+    // rules (see BatchDeletion). A long deletion commits in chunks of whole deletions
+    // (StoreOptions::batchDeletionChunkRows), pausing between them for other connections' writers.
+    // Loaded objects among them get willBeRemoved() before their rows go and are then Detached;
+    // after each chunk, objects-did-change reports them (IDs for those not registered) with the
+    // owners that lost members, and the other contexts merge it as a save. Returns how many objects
+    // of the request's entity went. Throws a Tern::Error when the context has unsaved changes, a
+    // Deny rule forbids it, or the store fails; the chunks committed before stay deleted.
     std::size_t deleteObjects(const FetchRequest& request);
 
     ObjectList fetch(const FetchRequest& request);
@@ -103,6 +105,10 @@ class ObjectContext : public std::enable_shared_from_this<ObjectContext> {
     // The number of objects fetch() would return (before offset and limit are applied, as
     // SELECT COUNT does, then clipped by them).
     std::size_t count(const FetchRequest& request);
+    // The saved rows of the entity whose `key` is NULL, from the count the store keeps for keys
+    // the model declares with addAbsentCount (no scan); the context's unsaved work is not counted.
+    // Throws a Tern::Error for a key without a kept count.
+    std::int64_t storedAbsentCount(const std::string& entityName, const std::string& key);
 
     // The context's object for the ID: the registered one, or a fault that loads when read. Null
     // for the null ID or an ID of another store.

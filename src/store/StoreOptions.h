@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 
 namespace Quillbox {
 
@@ -18,6 +20,16 @@ struct StoreOptions {
     // index after opening, and remove deleted rows from it after batch deletions and openings.
     // Tests that drive SearchIndexBuilder or the removal themselves turn it off.
     bool maintainSearchIndex = true;
+    // A batch deletion deletes at most this many rows of the entity asked for (with what its rules
+    // take along) per transaction, and pauses between two, so that no other connection's writer
+    // waits past its busy timeout for a long deletion. A crash between two leaves every chunk
+    // whole.
+    std::size_t batchDeletionChunkRows = 2000;
+    // SQLite's busy handler retries at most 100 ms apart, so a waiting writer sees the lock free.
+    std::chrono::milliseconds batchDeletionPause{100};
+    // Called after each chunk of a batch deletion commits but the last (tests throw there, as a
+    // crash would stop the deletion).
+    std::function<void()> betweenBatchDeletionChunks{};
 };
 
 }  // namespace Quillbox

@@ -187,6 +187,37 @@ void createDerivedTriggers(Tern::SQLite& database, const EntityDescription& enti
     }
 }
 
+// Counts the rows whose key is NULL once, when the count is new, and keeps the count in step from
+// then on in the transaction of every write, whoever the writer is.
+void createAbsentCounts(Tern::SQLite& database, const EntityDescription& entity) {
+    const std::string table = EntityTable::table(entity);
+    for (const auto& key : entity.absentCounts()) {
+        const std::string metadataKey = StoreSchema::absentCountKey(entity, key);
+        auto insert = database.prepare(
+            "INSERT INTO \"_metadata\" (\"key\", \"value\") SELECT ?1, count(*) FROM " + table +
+            " WHERE " + EntityTable::quote(key) +
+            " IS NULL AND NOT EXISTS (SELECT 1 FROM "
+            "\"_metadata\" WHERE \"key\" = ?1)");
+        insert->bindText(1, metadataKey);
+        insert->execute();
+        const std::string column = EntityTable::quote(key);
+        // The key is a fixed name of the model, never user text; quoted as an SQL string.
+        const std::string update = "UPDATE \"_metadata\" SET \"value\" = \"value\" + ";
+        const std::string where = " WHERE \"key\" = " + literal(Value(metadataKey));
+        const std::string prefix = entity.name() + "__absent_" + key + "_";
+        createTrigger(database, prefix + "insert",
+                      "INSERT ON " + table + " WHEN NEW." + column + " IS NULL",
+                      update + "1" + where);
+        createTrigger(database, prefix + "delete",
+                      "DELETE ON " + table + " WHEN OLD." + column + " IS NULL",
+                      update + "-1" + where);
+        createTrigger(database, prefix + "update",
+                      "UPDATE OF " + column + " ON " + table + " WHEN (OLD." + column +
+                          " IS NULL) <> (NEW." + column + " IS NULL)",
+                      update + "(CASE WHEN NEW." + column + " IS NULL THEN 1 ELSE -1 END)" + where);
+    }
+}
+
 std::string makeUUID() {
     return boost::uuids::to_string(boost::uuids::random_generator()());
 }
@@ -249,7 +280,12 @@ void StoreSchema::addMissing(Tern::SQLite& database, const Model& model) {
     // Triggers name other entities' tables, so they come once every table exists.
     for (const auto& entity : model.entities()) {
         createDerivedTriggers(database, *entity);
+        createAbsentCounts(database, *entity);
     }
+}
+
+std::string StoreSchema::absentCountKey(const EntityDescription& entity, const std::string& key) {
+    return "absentCount." + entity.name() + "." + key;
 }
 
 namespace {

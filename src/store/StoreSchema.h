@@ -22,6 +22,7 @@ class SQLite;
 
 namespace Quillbox {
 
+class EntityDescription;
 class Model;
 
 class StoreSchema {
@@ -39,6 +40,9 @@ class StoreSchema {
     // nothing was left to fill. The database must have the model's functions.
     static bool fillDerivedColumns(Tern::SQLite& database, const Model& model, std::size_t rows);
     static bool hasDerivedColumnsToFill(Tern::SQLite& database);
+
+    // The "_metadata" key under which the rows of `entity` whose `key` is NULL are counted.
+    static std::string absentCountKey(const EntityDescription& entity, const std::string& key);
 
   private:
     explicit StoreSchema(const Model& model) : model_(model) {}

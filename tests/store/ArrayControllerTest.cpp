@@ -157,6 +157,18 @@ TEST_F(ArrayControllerTest, RearrangingJudgesTheContentAgainAndDropsDeletedObjec
     EXPECT_TRUE(controller->unarrangedContent().empty());
 }
 
+TEST_F(ArrayControllerTest, PlacesRememberedBeforeASortChangeAreTrustedOnlyWhileTheyHold) {
+    controller->fetch();
+    controller->willChangeSortValues(objects({"n2", "n5"}));
+    // Everything after the new first row moves on by one: n5's remembered place now holds n4.
+    controller->addObjects({newNote("n0", 0)});
+    context->save();
+    notes["n2"]->setValue("count", 10);
+    notes["n5"]->setValue("count", -1);
+    controller->rearrangeObjects();
+    EXPECT_EQ(arranged(), (Titles{"n5", "n0", "n1", "n3", "n4", "n6", "n2"}));
+}
+
 TEST_F(ArrayControllerTest, AddedObjectsTakeTheirSortedPlacesAndOnlyMatchingOnesAreAnnounced) {
     controller->setFetchPredicate(Key("count") >= 3);
     controller->fetch();

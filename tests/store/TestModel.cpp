@@ -41,6 +41,8 @@ std::shared_ptr<Model> buildModel(std::int64_t version) {
     }
     if (current) {
         note.addRelationship({.name = "tag", .destinationName = "Tag", .inverseName = "notes"});
+        note.addAbsentCount("folder");
+        note.addAbsentCount("tag");
     }
 
     auto& attachment = model->addEntity("Attachment");

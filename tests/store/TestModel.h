@@ -1,6 +1,7 @@
 // The model the store tests use: notes filed in folders (ordered, cascading), tagged (unordered,
 // nullified), locked (deny), each with an attachment reached through a to-one without inverse (as a
-// clipping reaches its content). Version 2; version 1 lacks Tag, Note.flags and searchable titles.
+// clipping reaches its content). Version 2; version 1 lacks Tag, Note.flags, searchable titles and
+// the counts of notes without a folder and without a tag.
 #pragma once
 
 #include <filesystem>

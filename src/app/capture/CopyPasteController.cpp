@@ -291,8 +291,12 @@ std::optional<std::size_t> CopyPasteController::countInList(
 void CopyPasteController::keepAtMaximum(std::int64_t maximum,
                                         const std::shared_ptr<PasteboardContentsList>& list) {
     auto& context = *coreData_->managedObjectContext();
+    if (!list) {
+        keepUnstarredAtMaximum(maximum);
+        return;
+    }
     // Everything past the newest `maximum`: found by walking the list's date index that far, so
-    // the cost follows the limit, not the size of the history.
+    // the cost follows the limit, not the size of the list.
     const FetchRequest beyondLimit{
         .entityName = EntityName::kContents,
         .predicate = inList(list),
@@ -309,6 +313,31 @@ void CopyPasteController::keepAtMaximum(std::int64_t maximum,
             context.save();
         }
         context.deleteObjects(beyondLimit);
+    } catch (const Tern::Error& error) {
+        // Enforced again after the next capture.
+        printWarning("Could not trim the history: " + error.message());
+    }
+}
+
+void CopyPasteController::keepUnstarredAtMaximum(std::int64_t maximum) {
+    auto& context = *coreData_->managedObjectContext();
+    try {
+        // The store's count is of saved clippings, and a batch deletion needs a context without
+        // unsaved changes anyway.
+        if (context.hasChanges()) {
+            context.save();
+        }
+        const auto surplus = context.storedAbsentCount(EntityName::kContents, "list") -
+                             std::max<std::int64_t>(maximum, 0);
+        if (surplus <= 0) {
+            return;
+        }
+        // The oldest of them, from the start of the unstarred clippings' date index: the cost
+        // follows the surplus, neither the limit nor the history.
+        context.deleteObjects({.entityName = EntityName::kContents,
+                               .predicate = inList(nullptr),
+                               .sortDescriptors = {{.keyPath = "creationDate", .ascending = true}},
+                               .limit = static_cast<std::size_t>(surplus)});
     } catch (const Tern::Error& error) {
         // Enforced again after the next capture.
         printWarning("Could not trim the history: " + error.message());
@@ -452,6 +481,7 @@ void CopyPasteController::actionOnDuplicatedContents(const ContentsPtr& contents
     if (env_.defaults.boolForKey(kRejectDuplicates) &&
         env_.defaults.boolForKey(kUpdateClippingDatesWhenDuplicateRejected)) {
         const auto date = now();
+        queue_->willChangeSortValues({contents});
         contents->setLastUseDate(date);
         contents->setCreationDate(date);
         saveMainContext();

@@ -129,6 +129,7 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
 
   private:
     void ensureUserList(ObjectContext& context);
+    void keepUnstarredAtMaximum(std::int64_t maximum);
     void saveMainContext();
     Date now() const;
 

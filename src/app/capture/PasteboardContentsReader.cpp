@@ -1,5 +1,6 @@
 #include "app/capture/PasteboardContentsReader.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/capture/PasteboardTransfer.h"
@@ -11,6 +12,10 @@ namespace {
 
 bool isGone(PasteboardContents& contents) {
     return contents.isDeleted() || !contents.context() || !contents.itemsWrapper();
+}
+
+bool sameData(const PasteboardItem::Data& a, const PasteboardItem::Data& b) {
+    return a == b || (a && b && *a == *b);
 }
 
 }  // namespace
@@ -46,6 +51,7 @@ void PasteboardContentsReader::stopReading() {
     ++sequence_;
     contentsSoFarLength_ = 0;
     noContentsReadCount_ = 0;
+    lastRead_.clear();
     onUpdate_ = nullptr;
     onSecret_ = nullptr;
     rereadTimer_.reset();
@@ -71,6 +77,19 @@ void PasteboardContentsReader::readContentsAtChangeCount(std::int64_t changeCoun
         }
         return;
     }
+    auto readData = readDataOf(items);
+    const bool sameAsLastRead =
+        std::equal(readData.begin(), readData.end(), lastRead_.begin(), lastRead_.end(),
+                   [](const auto& a, const auto& b) {
+                       return a.first == b.first && sameData(a.second, b.second);
+                   });
+    if (contentsSoFar_ && !readData.empty() && sameAsLastRead) {
+        // Nothing new, as extracting and checksumming it would find.
+        readingInProgress_ = false;
+        stopReading();
+        return;
+    }
+    lastRead_ = std::move(readData);
     const auto now = dateFromSecondsSince1970(runLoop_.clock().now());
     const auto read = extractContents(items, *context_, now, typesToAvoid_);
     // A change seen only during the read may have given us the newer content's data (an owner
@@ -118,6 +137,22 @@ void PasteboardContentsReader::mayUpdateContentsSoFarWith(
     if (const OnUpdate onUpdate = onUpdate_) {
         onUpdate(contentsSoFar_);
     }
+}
+
+PasteboardContentsReader::ReadData PasteboardContentsReader::readDataOf(
+    const std::vector<PasteboardItem>& items) const {
+    ReadData read;
+    for (const auto& item : items) {
+        for (auto& type : item.types()) {
+            if (typesToAvoid_.count(type) == 0) {
+                auto data = item.data(type);
+                read.emplace_back(std::move(type), std::move(data));
+            }
+        }
+        // Items are told apart by a marker between them.
+        read.emplace_back(std::string(), nullptr);
+    }
+    return read;
 }
 
 void PasteboardContentsReader::scheduleReread(std::int64_t changeCount) {

@@ -9,6 +9,10 @@
 // read before. Content marked secret (PasteboardTransfer.h) is never read beyond that mark: the
 // sequence calls onSecret and ends cut short.
 //
+// A re-read that gives the same types with the same bytes as the read before is nothing new: it is
+// compared byte for byte (at once when the pasteboard hands out the very same buffers) instead of
+// being extracted into a clipping and checksummed; any other re-read is extracted as usual.
+//
 // Callbacks are copied before they are called, and may start or stop sequences. Destroying the
 // reader ends a running sequence without calling anything: its owner may be half destroyed.
 //
@@ -19,9 +23,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/model/PasteboardContents.h"
 #include "platform/Clock.h"
+#include "platform/PasteboardItem.h"
 #include "platform/Timer.h"
 
 namespace Quillbox {
@@ -63,6 +71,9 @@ class PasteboardContentsReader {
     void mayUpdateContentsSoFarWith(const std::shared_ptr<PasteboardContents>& read,
                                     std::size_t readLength);
     void scheduleReread(std::int64_t changeCount);
+    // The data of every type that is read, item by item, in order.
+    using ReadData = std::vector<std::pair<std::string, PasteboardItem::Data>>;
+    ReadData readDataOf(const std::vector<PasteboardItem>& items) const;
 
     RunLoop& runLoop_;
     Pasteboard* pasteboard_ = nullptr;
@@ -75,6 +86,8 @@ class PasteboardContentsReader {
     std::shared_ptr<PasteboardContents> contentsSoFar_;
     std::size_t contentsSoFarLength_ = 0;
     std::size_t noContentsReadCount_ = 0;
+    // What the last read of the sequence read.
+    ReadData lastRead_;
     OnUpdate onUpdate_;
     OnStop onStop_;
     OnSecret onSecret_;

@@ -53,6 +53,8 @@ void addContents(Model& model) {
     contents.addIndex({"list", "creationDate"});
     contents.addIndex({"itemsWrapper"});
     contents.addIndex({"shortcut"});
+    // The history limit counts the unstarred clippings on every copy.
+    contents.addAbsentCount("list");
     // Every sort order of the history in SQL. The launch's probes for clippings without a last-use
     // date or a rank use the orders' indexes that begin with those keys.
     ClippingSortSchema::addTo(model, contents);

@@ -6,7 +6,8 @@
 // them. Raise kPasteboardModelVersion with every change of the model; the store migrates older
 // stores when it opens them and refuses newer ones. Version 2 added the search index over the
 // folded texts and the sort orders' columns and indexes; version 3 limits the user lists' sort
-// indexes to the clippings that are in a list.
+// indexes to the clippings that are in a list; version 4 keeps a count of the unstarred clippings
+// (counted once when a store is upgraded).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@
 namespace Quillbox {
 
 inline constexpr char kPasteboardModelName[] = "Pasteboard";
-inline constexpr std::int64_t kPasteboardModelVersion = 3;
+inline constexpr std::int64_t kPasteboardModelVersion = 4;
 
 namespace EntityName {
 inline constexpr char kContents[] = "PasteboardContents";

@@ -70,17 +70,43 @@ TEST_F(HistoryLimitTest, QuittingMayDeleteEveryUnstarredClipping) {
 TEST_F(HistoryLimitTest, TheLaunchDeletesTheNewestClippingsOnceWhenAsked) {
     capture({"1", "2", "3"});
     defaults.setInteger(2, "DeleteRecentlyCreatedAtLaunch");
+    // A crash in the middle of the deletion must find the request gone at the next launch.
+    std::vector<bool> askedWhileDeleting;
+    auto deleting = notifications.addObserver(
+        PasteboardContents::kWillBeDeletedNotification, nullptr, [&](const Notification&) {
+            askedWhileDeleting.push_back(
+                !defaults.objectForKey("DeleteRecentlyCreatedAtLaunch").isNull());
+        });
     relaunch();
+    EXPECT_EQ(askedWhileDeleting, (std::vector<bool>{false, false}));
     EXPECT_THAT(storedTexts(), ElementsAre("1"));
     EXPECT_TRUE(defaults.objectForKey("DeleteRecentlyCreatedAtLaunch").isNull());
     relaunch();
     EXPECT_THAT(storedTexts(), ElementsAre("1"));
 }
 
+// Lets go of shortcuts as the real registry may: by touching the history, which then moves its rows
+// at once.
+class RearrangingShortcutRegistry final : public ContentsShortcutRegistry {
+  public:
+    explicit RearrangingShortcutRegistry(PasteboardContentsQueue& queue) : queue_(queue) {}
+    void releaseShortcutOf(PasteboardContents&) override { queue_.rearrangeObjects(); }
+
+  private:
+    PasteboardContentsQueue& queue_;
+};
+
 TEST_F(HistoryLimitTest, DeletingByIndexesDeletesTheClippingsThatWereThere) {
     capture({"1", "2", "3", "4"});
     ASSERT_EQ(queue().count(), 4u);
+    for (const char* text : {"1", "2", "3", "4"}) {
+        storedText(text)->setShortcut(std::string("F") + text);
+    }
+    context().save();
+    RearrangingShortcutRegistry shortcuts(queue());
+    controller->setShortcutRegistry(&shortcuts);
     controller->deletePasteboardContentsAtIndexSet(IndexSet{0, 2});
+    controller->setShortcutRegistry(nullptr);
     relaunch();
     EXPECT_THAT(storedTexts(), ElementsAre("3", "1"));
 }

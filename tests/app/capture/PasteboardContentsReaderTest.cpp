@@ -180,6 +180,15 @@ TEST_F(PasteboardContentsReaderTest, DataOfAChangeSeenDuringAReadIsNotTaken) {
     EXPECT_EQ(context->insertedObjects().size(), 3u) << "the newer read was dropped";
 }
 
+TEST_F(PasteboardContentsReaderTest, AReReadOfOtherBytesOfTheSameLengthUpdates) {
+    ScriptedPasteboard scripted;
+    scripted.reads_ = {{item({{kText, "first"}})}, {item({{kText, "fresh"}})}};
+    start(scripted);
+    runLoop.advance(0.3);
+    ASSERT_THAT(eventNames(), ElementsAre("update", "update", "stop"));
+    EXPECT_EQ(textOf(events[1].contents), "fresh");
+}
+
 TEST_F(PasteboardContentsReaderTest, IgnoredTypesAreNeverRequested) {
     pasteboard.writeItems({item({{kText, "linked"}, {"com.microsoft.ObjectLink", "link"}})});
     start(pasteboard);
