@@ -79,7 +79,11 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
     CoreDataForMac* coreData() const { return coreData_.get(); }
     Tern::MacClipboard* clipboard() const { return clipboard_.get(); }
     PasteboardContentsQueue* queue() const { return queue_.get(); }
+    // The user list that starring files into; none when the user deleted every list.
     const std::shared_ptr<PasteboardContentsList>& defaultList() const { return defaultList_; }
+    void setDefaultList(std::shared_ptr<PasteboardContentsList> list) {
+        defaultList_ = std::move(list);
+    }
     ArrayController* appsController() const { return appsController_.get(); }
     bool autoSelectsNewOrDuplicatedClippings() const { return autoSelects_; }
     void setAutoSelectsNewOrDuplicatedClippings(bool autoSelects) { autoSelects_ = autoSelects; }
@@ -100,6 +104,10 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
     void keepAtMaximum(std::int64_t maximum) { keepAtMaximum(maximum, nullptr); }
     // Releases the clipping's shortcut and deletes it; does not save.
     void deletePasteboardContents(const std::shared_ptr<PasteboardContents>& contents);
+    // Deletes every clipping that `predicate` matches in one batch, releasing the shortcuts of
+    // those that have one first, and saves; answers how many went. Unsaved changes are saved
+    // first. Throws a Tern::Error, deleting nothing, when the store fails.
+    std::size_t deleteContentsMatching(const Predicate& predicate);
     // Deletes the clippings at these indexes of the history's arranged clippings and saves.
     void deletePasteboardContentsAtIndexSet(const IndexSet& indexes);
     void mayDeleteMostRecentlyCreatedItemsInMOC(ObjectContext& context);
