@@ -14,6 +14,7 @@ PasteboardContentsListController::PasteboardContentsListController(
 void PasteboardContentsListController::syncWithMOC() {
     setFollowsContextChanges(true);
     setSortDescriptors({{.keyPath = "name", .ascending = true}});
+    fetch();
 }
 
 std::shared_ptr<PasteboardContentsList> PasteboardContentsListController::createListNamed(

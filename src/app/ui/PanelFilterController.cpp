@@ -8,12 +8,8 @@ PanelFilterController::PanelFilterController(DisplayListController& displayLists
                                              ArrayController& history,
                                              ArrayController& applications)
     : displayLists_(displayLists), history_(history), applications_(applications) {
-    historyConnection_ =
-        history_.arrangedObjectsDidChange().connect([this](const ArrangedObjects&, const Change&) {
-            if (watchingSearch_) {
-                selectFirstResult();
-            }
-        });
+    historyConnection_ = history_.arrangedObjectsDidChange().connect(
+        [this](const ArrangedObjects&, const Change&) { selectFirstResult(); });
 }
 
 bool PanelFilterController::redisplayCurrentList() {
@@ -27,21 +23,29 @@ bool PanelFilterController::redisplayCurrentList() {
 
 void PanelFilterController::search(const std::string& text) {
     filters_.searchText = text;
-    // Armed before the reload, which announces its first rows while it runs.
+    // Armed before the reload, which announces its first rows while it runs; a search the index
+    // cannot answer announces an empty list first and finds its rows in slices afterwards.
     watchingSearch_ = true;
-    if (!redisplayCurrentList()) {
+    reloading_ = true;
+    const bool reloaded = redisplayCurrentList();
+    reloading_ = false;
+    // Unless its rows are still coming, the reload is over and has selected what it found.
+    if (!reloaded || !history_.isLoading()) {
         watchingSearch_ = false;
     }
 }
 
 void PanelFilterController::selectFirstResult() {
+    if (!watchingSearch_) {
+        return;
+    }
     const DisplayList* current = displayLists_.currentDisplayList();
     const bool reversed = current && current->reverseSort();
     const std::size_t count = history_.count();
     if (count > 0 && !(reversed && history_.isLoading())) {
         watchingSearch_ = false;
         history_.setSelectionIndexes({reversed ? count - 1 : 0});
-    } else if (!history_.isLoading()) {
+    } else if (!history_.isLoading() && !reloading_) {
         // The reload is over and found nothing: nothing later is a result of this search.
         watchingSearch_ = false;
     }

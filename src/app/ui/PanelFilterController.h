@@ -60,6 +60,8 @@ class PanelFilterController {
     PanelFilters filters_;
     bool filtersOpen_ = false;
     bool watchingSearch_ = false;
+    // While the search's own reload runs.
+    bool reloading_ = false;
     std::function<void()> focusTable_;
     boost::signals2::scoped_connection historyConnection_;
 };
