@@ -100,15 +100,15 @@ TEST(RankControllerTest, RowsAlreadyInPlaceOrWithoutRoomChangeNoRank) {
 }
 
 TEST(RankControllerTest, RanksNearTheTopNeverPassTheLargestRank) {
-    // Four rows dropped at the end, below a row ranked just under the top: they must not wrap
-    // around into negative ranks, which would sort them first.
-    RankedArray array({1, 2, 3, 4, kTop - 10, kTop - 4});
-    EXPECT_EQ(array.drop({0, 1, 2, 3}, 6), (IndexSet{2, 3, 4, 5}));
+    // Four rows dropped between ranks 2^63 - 4 and 2^63 - 1: a step of 1 would give the last
+    // one 2^63, stored as a negative number that sorts first. The stretch widens instead.
+    RankedArray array({1, 2, 3, 4, kTop - 3, kTop});
+    EXPECT_EQ(array.drop({0, 1, 2, 3}, 5), (IndexSet{1, 2, 3, 4}));
     const Ranks& r = array.ranks;
-    EXPECT_LT(r[4], r[5]);
-    EXPECT_LT(r[5], r[0]);
-    EXPECT_TRUE(r[0] < r[1] && r[1] < r[2] && r[2] < r[3]);
     EXPECT_GT(r[4], 0);
+    EXPECT_LT(r[4], r[0]);
+    EXPECT_TRUE(r[0] < r[1] && r[1] < r[2] && r[2] < r[3]);
+    EXPECT_LT(r[3], r[5]);
 }
 
 // Every drop, in either direction, leaves the moved rows at the returned destination once the
