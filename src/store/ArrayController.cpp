@@ -1,5 +1,7 @@
 #include "store/ArrayController.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <exception>
 
@@ -130,7 +132,39 @@ ObjectID ArrayController::objectIDAt(std::size_t index) const {
     return unsaved_.at(key)->objectID();
 }
 
+namespace {
+
+// Rows kept for one batch at most: enough for the searches of a few thousand objects, while a
+// batch over a huge number of them does not hold the history in memory.
+constexpr std::size_t kMaxProbedRows = 1 << 16;
+
+// Keeps the rows probed by an array controller's binary searches while it lives.
+class ProbeBatch {
+  public:
+    using Rows = std::vector<std::shared_ptr<StoredObject>>;
+    explicit ProbeBatch(Rows*& slot) : slot_(slot), outer_(std::exchange(slot, &rows_)) {}
+    ~ProbeBatch() { slot_ = outer_; }
+    ProbeBatch(const ProbeBatch&) = delete;
+    ProbeBatch& operator=(const ProbeBatch&) = delete;
+
+  private:
+    Rows rows_;
+    Rows*& slot_;
+    Rows* outer_;
+};
+
+}  // namespace
+
+std::shared_ptr<StoredObject> ArrayController::probe(std::size_t index) const {
+    auto object = objectAt(index);
+    if (probed_ && probed_->size() < kMaxProbedRows) {
+        probed_->push_back(object);
+    }
+    return object;
+}
+
 IndexSet ArrayController::indexSetOfObjects(const ObjectList& objects, bool searchForward) const {
+    ProbeBatch batch(probed_);
     IndexSet indexes;
     for (const auto& object : objects) {
         if (object && &object->entity() == &entity_) {
@@ -198,7 +232,7 @@ std::optional<std::size_t> ArrayController::indexOf(Key key, StoredObject& objec
         return std::nullopt;
     }
     std::size_t place =
-        order_.placeOf(object, keys_.size(), [this](std::size_t index) { return objectAt(index); });
+        order_.placeOf(object, keys_.size(), [this](std::size_t index) { return probe(index); });
     if (place > 0 && keys_[place - 1] == key) {
         return place - 1;
     }
@@ -224,7 +258,7 @@ std::optional<std::size_t> ArrayController::indexOf(Key key, StoredObject& objec
 
 std::optional<std::size_t> ArrayController::placeFor(StoredObject& object) const {
     std::size_t place =
-        order_.placeOf(object, keys_.size(), [this](std::size_t index) { return objectAt(index); });
+        order_.placeOf(object, keys_.size(), [this](std::size_t index) { return probe(index); });
     // While the rest is loading, what belongs after the first rows belongs among the rest.
     if (load_ && place == keys_.size()) {
         return std::nullopt;
@@ -352,6 +386,7 @@ void ArrayController::willChangeSortValues(const ObjectList& objects) {
 }
 
 void ArrayController::rearrange(const KeySet& judge) {
+    ProbeBatch batch(probed_);
     changeArrangedObjects(*Change::make(Change::Kind::Everything, {}), [&] {
         std::vector<std::pair<Key, std::shared_ptr<StoredObject>>> objects;
         std::vector<std::size_t> leaving;

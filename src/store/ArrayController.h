@@ -174,6 +174,8 @@ class ArrayController : public ArrangedObjects {
     // The index of `key` among the arranged rows, by binary search on `object` (its object) and,
     // failing that, by a scan from the front or the back.
     std::optional<std::size_t> indexOf(Key key, StoredObject& object, bool searchForward) const;
+    // The object at `index` for a binary search; kept while a batch of searches holds them.
+    std::shared_ptr<StoredObject> probe(std::size_t index) const;
     // Where a matching object belongs; none while loading when it belongs after the rows there.
     std::optional<std::size_t> placeFor(StoredObject& object) const;
     void holdIfUnsaved(const std::shared_ptr<StoredObject>& object);
@@ -230,6 +232,9 @@ class ArrayController : public ArrangedObjects {
     bool fetched_ = false;
     IndexSet selectionIndexes_;
     bool follows_ = false;
+    // The rows probed by the binary searches of one batch (placing or finding many objects), so
+    // that the searches, which mostly pass the same rows, load each of them once.
+    mutable std::vector<std::shared_ptr<StoredObject>>* probed_ = nullptr;
 
     ObjectContext::Scheduler scheduler_;
     std::size_t firstWindow_ = kDefaultFirstWindow;

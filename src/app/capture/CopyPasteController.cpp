@@ -354,6 +354,26 @@ void CopyPasteController::deletePasteboardContents(
     }
 }
 
+std::size_t CopyPasteController::deleteContentsMatching(const Predicate& predicate) {
+    auto& context = *coreData_->managedObjectContext();
+    // A batch deletion needs a context without unsaved changes.
+    if (context.hasChanges()) {
+        context.save();
+    }
+    if (shortcuts_) {
+        // Few clippings have a shortcut, and the shortcut index finds them.
+        for (const auto& contents :
+             context.fetch<PasteboardContents>({.entityName = EntityName::kContents,
+             .predicate = predicate && Key("shortcut") != Value()})) {
+            shortcuts_->releaseShortcutOf(*contents);
+        }
+    }
+    const auto deleted =
+        context.deleteObjects({.entityName = EntityName::kContents, .predicate = predicate});
+    usage_->incrementUsageCountBy(1, false);
+    return deleted;
+}
+
 void CopyPasteController::deletePasteboardContentsAtIndexSet(const IndexSet& indexes) {
     // All of them first: each deletion moves the indexes after it.
     std::vector<std::shared_ptr<PasteboardContents>> doomed;

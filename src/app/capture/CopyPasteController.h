@@ -87,7 +87,11 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
     // The history's contents transformer, owned by the history controller; null before
     // setupQueueWithMOC or when another kind of transformer replaced it.
     PasteboardContentsTransformer* contentsTransformer() const;
+    // The user list that starring files into; none when the user deleted every list.
     const std::shared_ptr<PasteboardContentsList>& defaultList() const { return defaultList_; }
+    void setDefaultList(std::shared_ptr<PasteboardContentsList> list) {
+        defaultList_ = std::move(list);
+    }
     ArrayController* appsController() const { return appsController_.get(); }
     bool autoSelectsNewOrDuplicatedClippings() const { return autoSelects_; }
     void setAutoSelectsNewOrDuplicatedClippings(bool autoSelects) { autoSelects_ = autoSelects; }
@@ -108,6 +112,10 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
     void keepAtMaximum(std::int64_t maximum) { keepAtMaximum(maximum, nullptr); }
     // Releases the clipping's shortcut and deletes it; does not save.
     void deletePasteboardContents(const std::shared_ptr<PasteboardContents>& contents);
+    // Deletes every clipping that `predicate` matches in one batch, releasing the shortcuts of
+    // those that have one first, and saves; answers how many went. Unsaved changes are saved
+    // first. Throws a Tern::Error, deleting nothing, when the store fails.
+    std::size_t deleteContentsMatching(const Predicate& predicate);
     // Deletes the clippings at these indexes of the history's arranged clippings and saves.
     void deletePasteboardContentsAtIndexSet(const IndexSet& indexes);
     void mayDeleteMostRecentlyCreatedItemsInMOC(ObjectContext& context);

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "ListsFixture.h"
+#include "app/lists/SortController.h"
+
+namespace Quillbox::Testing {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+TEST(SortTagTest, ChoosingAPrimaryTagPicksTheSecondaryByTheRule) {
+    UserDefaults defaults;
+    AllList list(defaults);
+    struct Case {
+        int primary;
+        int secondary;
+        int chosen;
+        int newPrimary;
+        int newSecondary;
+    };
+    const Case cases[] = {
+        {5, 0, 4, 4, 1},  // manual never becomes a secondary: creation date does
+        {2, 0, 6, 6, 1},  // nor does the shortcut order
+        {6, 1, 7, 7, 1},  // nor favourites on top
+        {3, 0, 7, 7, 3},  // an order with many ties keeps the previous as its secondary
+        {1, 0, 2, 2, 1}, {4, 1, 7, 7, 4},
+        {7, 3, 3, 3, 0},  // orders without ties need none
+        {7, 3, 5, 5, 0}, {4, 3, 1, 1, 0},
+        {7, 3, 7, 7, 3},  // the same primary again changes nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.primary) + "/" + std::to_string(c.secondary) + " then " +
+                     std::to_string(c.chosen));
+        list.setSortTag1(c.primary);
+        list.setSortTag2(c.secondary);
+        SortController::addNewSortTag(c.chosen, list);
+        EXPECT_EQ(list.sortTag1(), c.newPrimary);
+        EXPECT_EQ(list.sortTag2(), c.newSecondary);
+    }
+}
+
+TEST(SortTagTest, EachOrderNamesTheKeysItReads) {
+    const std::vector<std::pair<int, std::vector<std::string>>> cases = {
+        {1, {"creationDate"}},
+        {2, {"shortcut"}},
+        {3, {"lastUseDate"}},
+        {4, {"useCount"}},
+        {5, {"rankInList", "creationDate"}},
+        {6, {"list.name"}},
+        {7, {"name", "itemsWrapper.string"}},
+        {0, {}},
+        {8, {}},
+    };
+    for (const auto& [tag, keys] : cases) {
+        EXPECT_EQ(SortController::contentsKeysUsedBySortTag(tag), keys) << tag;
+    }
+}
+
+class SortControllerTest : public ListsFixture {
+  protected:
+    SortControllerTest() {
+        auto work = addList("Work");
+        // text, created, last used, use count
+        add("b", 1, 40, 2, nullptr);
+        add("d", 2, 10, 7, work);
+        add("a", 3, 30, 2, nullptr);
+        add("c", 4, 20, 0, work);
+    }
+    void add(const std::string& text, double created, double used, std::uint64_t uses,
+             const std::shared_ptr<PasteboardContentsList>& list) {
+        auto clipping = addClipping(text, created, list);
+        clipping->setLastUseDate(dateFromSecondsSince1970(used));
+        clipping->setUseCount(uses);
+        context().save();
+    }
+    SortController& sort() { return panel->sort; }
+};
+
+TEST_F(SortControllerTest, ChoosingFromTheMenuSortsTheHistoryAndRemembersIt) {
+    struct Case {
+        int chosen;
+        bool reverse;
+        Texts order;
+    };
+    const Case cases[] = {
+        {1, false, {"c", "a", "d", "b"}},  // newest first
+        {1, true, {"b", "d", "a", "c"}},
+        {3, false, {"b", "a", "c", "d"}},  // last used first
+        {4, false, {"d", "b", "a", "c"}},  // most used first; ties by last use (the secondary)
+        {4, true, {"c", "a", "b", "d"}},
+        {7, false, {"a", "b", "c", "d"}},
+        {7, true, {"d", "c", "b", "a"}},
+        {6, false, {"c", "d", "a", "b"}},  // starred first; ties alphabetically
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.chosen) + (c.reverse ? " reversed" : ""));
+        sort().selectSort(c.chosen);
+        sort().reverseOrder(!c.reverse);
+        EXPECT_EQ(shown(), c.order);
+    }
+    restart();
+    EXPECT_EQ(current()->sortTag1(), 6);
+    EXPECT_EQ(current()->sortTag2(), 7);
+    EXPECT_EQ(shown(), (Texts{"c", "d", "a", "b"}));
+}
+
+TEST_F(SortControllerTest, TheMenuChecksThePrimaryAndMarksTheSecondary) {
+    sort().selectSort(3);
+    sort().selectSort(7);
+    sort().reverseOrder(false);
+    auto validate = [&](int tag, const std::string& title, bool reverseItem = false) {
+        SortController::MenuItem item{.tag = tag, .isReverseItem = reverseItem, .title = title};
+        sort().updateMenuItem(item);
+        return item;
+    };
+    auto primary = validate(7, "Alphabetical");
+    EXPECT_TRUE(primary.checked);
+    EXPECT_EQ(primary.title, "Alphabetical");
+    auto secondary = validate(3, "Recently Used");
+    EXPECT_TRUE(secondary.checked);
+    EXPECT_EQ(secondary.title, "Recently Used (Secondary)");
+    // Validated again, the mark is not doubled; an item that lost it drops it.
+    EXPECT_EQ(validate(3, "Recently Used (Secondary)").title, "Recently Used (Secondary)");
+    auto other = validate(1, "Newest (Secondary)");
+    EXPECT_FALSE(other.checked);
+    EXPECT_EQ(other.title, "Newest");
+    EXPECT_TRUE(validate(0, "Reverse", true).checked);
+
+    EXPECT_TRUE(validate(6, "Favorites").enabled);
+    show(panel->displayLists.unstarredList());
+    EXPECT_FALSE(validate(6, "Favorites").enabled);
+    show(panel->displayLists.favoritesList(panel->lists.listNamed("Work")));
+    EXPECT_FALSE(validate(6, "Favorites").enabled);
+    EXPECT_TRUE(validate(0, "Reverse", true).enabled);
+}
+
+TEST_F(SortControllerTest, ARenamedClippingMovesAMomentLaterToItsAlphabeticalPlace) {
+    sort().selectSort(7);
+    std::vector<std::pair<IndexSet, std::optional<IndexSet>>> moves;
+    std::shared_ptr<MovementChange> last;
+    auto watching = sort().rowsWillMove().connect(
+        [&](const std::shared_ptr<MovementChange>& change) { last = change; });
+    int scrolls = 0;
+    auto scrolling = sort().scrollToSelectedRow().connect([&] { ++scrolls; });
+
+    storedText("a")->setName("zed");
+    context().save();
+    runLoop.runPending();
+    EXPECT_EQ(shown(), (Texts{"a", "b", "c", "d"})) << "moved before the delay";
+    runLoop.advance(SortController::kMoveDelay);
+    EXPECT_EQ(shown(), (Texts{"b", "c", "d", "a"}));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->fromIndexSet(), (IndexSet{0}));
+    EXPECT_EQ(last->toIndexSet(), (IndexSet{3}));
+    runLoop.advance(1);
+    EXPECT_EQ(scrolls, 0) << "only a freshly copied, selected clipping is scrolled to";
+
+    // Renamed, then deleted before the move: the others still move, the deleted one is skipped.
+    storedText("b")->setName("zz");
+    storedText("c")->setName("zzz");
+    context().save();
+    runLoop.runPending();
+    context().deleteObject(storedText("c"));
+    context().save();
+    runLoop.advance(SortController::kMoveDelay);
+    EXPECT_EQ(shown(), (Texts{"d", "a", "b"}));
+}
+
+TEST_F(SortControllerTest, AFreshSelectedClippingIsScrolledToAfterItMoves) {
+    sort().selectSort(7);
+    int scrolls = 0;
+    auto scrolling = sort().scrollToSelectedRow().connect([&] { ++scrolls; });
+    copyText("m");
+    runLoop.runPending();
+    auto fresh = storedText("m");
+    ASSERT_EQ(queue().selectedObjects(), StoredObject::ObjectList{fresh});
+    fresh->setName("0 first");
+    context().save();
+    runLoop.runPending();
+    runLoop.advance(SortController::kMoveDelay);
+    EXPECT_EQ(shown().front(), "m");
+    EXPECT_EQ(scrolls, 0);
+    runLoop.advance(SortController::kMoveDelay);
+    EXPECT_EQ(scrolls, 1);
+}
+
+}  // namespace
+}  // namespace Quillbox::Testing
