@@ -193,11 +193,12 @@ void createAbsentCounts(Tern::SQLite& database, const EntityDescription& entity)
     const std::string table = EntityTable::table(entity);
     for (const auto& key : entity.absentCounts()) {
         const std::string metadataKey = StoreSchema::absentCountKey(entity, key);
+        // The count is a subquery: an aggregate in the outer select would yield its row even
+        // when the key is already there, and the insert would then fail on it.
         auto insert = database.prepare(
-            "INSERT INTO \"_metadata\" (\"key\", \"value\") SELECT ?1, count(*) FROM " + table +
-            " WHERE " + EntityTable::quote(key) +
-            " IS NULL AND NOT EXISTS (SELECT 1 FROM "
-            "\"_metadata\" WHERE \"key\" = ?1)");
+            "INSERT INTO \"_metadata\" (\"key\", \"value\") SELECT ?1, (SELECT count(*) FROM " +
+            table + " WHERE " + EntityTable::quote(key) +
+            " IS NULL) WHERE NOT EXISTS (SELECT 1 FROM \"_metadata\" WHERE \"key\" = ?1)");
         insert->bindText(1, metadataKey);
         insert->execute();
         const std::string column = EntityTable::quote(key);
