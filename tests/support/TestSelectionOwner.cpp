@@ -80,17 +80,23 @@ void TestSelectionOwner::run() {
         } else {
             converted = false;
         }
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = converted ? request.property : XCB_NONE;
-        xcb_send_event(connection_.get(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
-        xcb_flush(connection_.get());
+        notifyRequestor(connection_.get(), request, converted ? request.property : XCB_NONE);
     }
+}
+
+void TestSelectionOwner::notifyRequestor(xcb_connection_t* connection,
+                                         const xcb_selection_request_event_t& request,
+                                         xcb_atom_t property) {
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = property;
+    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&notify));
+    xcb_flush(connection);
 }
 
 }  // namespace Quillbox::Testing

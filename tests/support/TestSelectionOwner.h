@@ -24,6 +24,11 @@ class TestSelectionOwner {
         std::string windowClass{};
     };
 
+    // Tells the requestor that its request was answered in `property` (XCB_NONE: refused), as every
+    // owner must do once it has written its answer.
+    static void notifyRequestor(xcb_connection_t* connection,
+                                const xcb_selection_request_event_t& request, xcb_atom_t property);
+
     TestSelectionOwner(const std::string& display,
                        std::vector<std::pair<std::string, std::string>> targets, Options options);
     ~TestSelectionOwner();

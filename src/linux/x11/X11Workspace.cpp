@@ -138,9 +138,9 @@ std::int64_t X11Workspace::processOf(xcb_window_t window) const {
         return value;
     }
     // Not every client sets _NET_WM_PID; the server knows the process of local clients.
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     XcbPointer<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
-        connection_.get(), xcb_res_query_client_ids(connection_.get(), 1, &spec), nullptr));
+        connection_.get(), xcb_res_query_client_ids(connection_.get(), 1, &wanted), nullptr));
     if (!reply) {
         return 0;
     }

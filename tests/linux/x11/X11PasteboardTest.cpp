@@ -258,16 +258,7 @@ class FakeClipboardManager {
                 }
             }
         }
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = request.property;
-        xcb_send_event(connection_.get(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
-        xcb_flush(connection_.get());
+        TestSelectionOwner::notifyRequestor(connection_.get(), request, request.property);
     }
 
     XcbConnection connection_;
