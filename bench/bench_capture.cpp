@@ -14,15 +14,9 @@
 #include "app/capture/CopyPasteController.h"
 #include "app/model/PasteboardModel.h"
 #include "app/model/PasteboardTypes.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
-#include "platform/memory/ManualRunLoop.h"
-#include "platform/memory/MemoryAlertPresenter.h"
-#include "platform/memory/MemoryPasteboard.h"
-#include "platform/memory/MemorySoundPlayer.h"
-#include "platform/memory/MemoryWorkspace.h"
 #include "store/Key.h"
 #include "support/HistoryGenerator.h"
+#include "support/MemoryDesktop.h"
 #include "support/StoreBench.h"
 
 namespace {
@@ -46,7 +40,7 @@ std::int64_t largeLimit() {
 
 // The program's capture side over a scratch copy of a generated history that already sits at
 // `limit` unstarred clippings, so that the benchmarks time captures and not one huge first trim.
-class CaptureBench {
+class CaptureBench : public MemoryDesktop {
   public:
     explicit CaptureBench(std::int64_t limit = kDefaultLimit)
         : limit_(limit), path_(scratchCopyOf(historyAtLimitPath(std::size_t(limit)))) {
@@ -61,9 +55,7 @@ class CaptureBench {
     // Starts the controller at the history's limit.
     bool launch() {
         defaults.setInteger(limit_, "NumberUnstarredItemsToKeep");
-        controller = std::make_unique<CopyPasteController>(
-            CopyPasteController::Environment{runLoop, defaults, workspace, notifications, alerts,
-                                             sounds, pasteboard, path_, [](int) {}});
+        controller = std::make_unique<CopyPasteController>(environment(path_));
         if (!controller->setup()) {
             return false;
         }
@@ -82,13 +74,6 @@ class CaptureBench {
     const std::string& path() const { return path_; }
     ObjectContext& context() { return *controller->coreData()->managedObjectContext(); }
 
-    ManualRunLoop runLoop;
-    UserDefaults defaults;
-    MemoryWorkspace workspace;
-    NotificationCenter notifications;
-    MemoryAlertPresenter alerts;
-    MemorySoundPlayer sounds;
-    MemoryPasteboard pasteboard{"general"};
     std::unique_ptr<CopyPasteController> controller;
 
   private:

@@ -22,14 +22,8 @@
 #include "app/capture/AppDelegate.h"
 #include "app/capture/CopyPasteController.h"
 #include "app/ui/PanelControllers.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
-#include "platform/memory/ManualRunLoop.h"
-#include "platform/memory/MemoryAlertPresenter.h"
-#include "platform/memory/MemoryPasteboard.h"
-#include "platform/memory/MemorySoundPlayer.h"
-#include "platform/memory/MemoryWorkspace.h"
 #include "support/HistoryGenerator.h"
+#include "support/MemoryDesktop.h"
 #include "support/StoreBench.h"
 
 namespace {
@@ -43,7 +37,7 @@ constexpr char kTypedWord[] = "zephy";
 // The program's lists over a scratch copy of the generated history. The history's load slices
 // are queued here rather than on the run loop, so that a benchmark runs just those that arrange
 // the first page.
-class ListsBench {
+class ListsBench : public MemoryDesktop {
   public:
     ListsBench() : path_(scratchCopyOf(historyPath())) {
         AppDelegate::registerFactoryDefaults(defaults);
@@ -58,9 +52,7 @@ class ListsBench {
     }
 
     bool launch() {
-        controller = std::make_unique<CopyPasteController>(
-            CopyPasteController::Environment{runLoop, defaults, workspace, notifications, alerts,
-                                             sounds, pasteboard, path_, [](int) {}});
+        controller = std::make_unique<CopyPasteController>(environment(path_));
         if (!controller->setup()) {
             return false;
         }
@@ -99,13 +91,6 @@ class ListsBench {
     // Forgets the slices of a load that the next one replaces anyway.
     void dropSlices() { slices_.clear(); }
 
-    ManualRunLoop runLoop;
-    UserDefaults defaults;
-    MemoryWorkspace workspace;
-    NotificationCenter notifications;
-    MemoryAlertPresenter alerts;
-    MemorySoundPlayer sounds;
-    MemoryPasteboard pasteboard{"general"};
     std::unique_ptr<CopyPasteController> controller;
     std::unique_ptr<PanelControllers> panel;
 
