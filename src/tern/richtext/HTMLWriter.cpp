@@ -11,6 +11,21 @@ constexpr std::string_view kDocumentStart =
     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>";
 constexpr std::string_view kDocumentEnd = "</body></html>\n";
 
+// The reference that stands for a character HTML reads as markup, in text and attribute values
+// alike; none for any other character.
+const char* markupReference(char c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        default:
+            return nullptr;
+    }
+}
+
 bool isHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit < 0xDC00;
 }
@@ -147,21 +162,12 @@ class Writer {
 
     void writeEscaped(std::string_view text) {
         for (const char c : text) {
-            switch (c) {
-                case '&':
-                    out_ += "&amp;";
-                    break;
-                case '<':
-                    out_ += "&lt;";
-                    break;
-                case '>':
-                    out_ += "&gt;";
-                    break;
-                case '"':
-                    out_ += "&quot;";
-                    break;
-                default:
-                    out_ += c;
+            if (const char* reference = markupReference(c)) {
+                out_ += reference;
+            } else if (c == '"') {
+                out_ += "&quot;";
+            } else {
+                out_ += c;
             }
         }
     }
@@ -186,16 +192,11 @@ class Writer {
     }
 
     void writeASCII(char c) {
+        if (const char* reference = markupReference(c)) {
+            out_ += reference;
+            return;
+        }
         switch (c) {
-            case '&':
-                out_ += "&amp;";
-                break;
-            case '<':
-                out_ += "&lt;";
-                break;
-            case '>':
-                out_ += "&gt;";
-                break;
             case '\r':
                 // Written as a reference so that parsers do not fold it with a following line feed.
                 out_ += "&#13;";
