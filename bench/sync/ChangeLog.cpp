@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScratchFolder.h"
 #include "tern/data/ByteBuffer.h"
 #include "tern/sync/InMemSiteInfo.h"
 #include "tern/sync/SyncEngine.h"
@@ -23,27 +24,9 @@
 namespace {
 
 using namespace Tern::Sync;
+using QuillboxBench::ScratchFolder;
 
 constexpr int kItems = 10'000;
-
-// A fresh folder, removed with everything in it at the end.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quillbox-bench-sync-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(path_); }
-    std::string sub(const std::string& name) const {
-        const auto path = path_ / name;
-        std::filesystem::create_directories(path);
-        return path.string();
-    }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Runs every posted block at once, in order.
 class ImmediateQueue final : public Tern::Async::RunQueue {
@@ -77,7 +60,7 @@ std::string payloadOf(int item, int version) {
 // One engine with its app data and its client of a shared record server.
 struct BenchSite {
     BenchSite(const std::string& id, RecordServer& server, const ScratchFolder& folder)
-        : path(folder.sub(id)),
+        : path(folder.folder(id)),
           engine(std::make_unique<InMemSiteInfo>(id), appData, path, queue),
           client("Hub", server, path, 500, 500) {}
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScratchFolder.h"
 #include "tern/data/ByteBuffer.h"
 #include "tern/sync/InMemSiteInfo.h"
 #include "tern/sync/InMemUserData.h"
@@ -23,22 +24,9 @@
 namespace {
 
 using namespace Tern::Sync;
+using QuillboxBench::ScratchFolder;
 
 constexpr int kItems = 10'000;
-
-class BenchFolder {
-  public:
-    BenchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quillbox-bench-sync-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~BenchFolder() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
 
 std::string keyOf(const Tern::Bytes& payload) {
     const std::string text(reinterpret_cast<const char*>(payload.bytes()), payload.length());
@@ -94,7 +82,7 @@ bool runSend(SiteImp& sender, SiteImp& receiver) {
 // A remote log holding 10,000 updates with payloads, merged into a fresh local site: each update
 // is fetched in causal order, its object created and its row and clock written.
 void BM_SiteMergeUpdates(benchmark::State& state) {
-    BenchFolder folder;
+    ScratchFolder folder;
     auto source = remote(folder.file("remote.db"));
     {
         Local origin(folder.file("origin.db"), "ORIGIN");
@@ -121,7 +109,7 @@ BENCHMARK(BM_SiteMergeUpdates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A full sync (receive, then send) of a local site of 10,000 items with a remote that has them all.
 void BM_SiteSyncNothingNew(benchmark::State& state) {
-    BenchFolder folder;
+    ScratchFolder folder;
     Local local(folder.file("local.db"), "LOCAL");
     auto hub = remote(folder.file("remote.db"));
     local.site->addRemoteSite(*hub);
@@ -146,7 +134,7 @@ BENCHMARK(BM_SiteSyncNothingNew)->Unit(benchmark::kMillisecond);
 // Recording one modification of a local object (a new version replaces the old in the log, with
 // its clock, in one transaction), in a log of 10,000 items that has merged another site's updates.
 void BM_SiteRecordLocalChange(benchmark::State& state) {
-    BenchFolder folder;
+    ScratchFolder folder;
     Local local(folder.file("local.db"), "LOCAL");
     local.create(kItems);
     std::vector<std::string> localIDs;
