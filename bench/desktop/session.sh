@@ -1,7 +1,8 @@
 # Helpers of the whole-program benchmarks: a private Xvfb display and private XDG folders, and one
 # quillbox at a time on them. Sourced by run-all.
 
-now_ns() { date +%s%N; }
+# A builtin clock: spawning `date` would compete for the CPU with what is being measured.
+now_ns() { echo $(( ${EPOCHREALTIME/./} * 1000 )); }
 
 session_start() {
     session=$(mktemp -d)
@@ -35,17 +36,21 @@ install_store() {
     cp "$1" "$(store_path)"
 }
 
+# The program's output comes through a pipe that this shell reads with a builtin, so that waiting
+# for it to be ready spawns nothing that would compete with its start.
 program_start() {
-    : >"$session/out"
+    rm -f "$session/out"
+    mkfifo "$session/out"
     env HOME="$session/home" XDG_DATA_HOME="$session/data" XDG_CONFIG_HOME="$session/config" \
         XDG_CACHE_HOME="$session/cache" XDG_RUNTIME_DIR="$session/runtime" \
         DBUS_SESSION_BUS_ADDRESS=disabled: "$program" >"$session/out" 2>"$session/err" &
     quillbox_pid=$!
-    until grep -q "recording the clipboard" "$session/out"; do
+    exec {quillbox_out}<"$session/out"
+    local line
+    until IFS= read -r -u "$quillbox_out" line && [[ $line == *"recording the clipboard"* ]]; do
         if ! kill -0 "$quillbox_pid" 2>/dev/null; then
             echo "quillbox ended early:"; cat "$session/err"; exit 1
         fi
-        sleep 0.002
     done
     ready_ns=$(now_ns)
 }
@@ -53,6 +58,7 @@ program_start() {
 program_stop() {
     kill -TERM "$quillbox_pid"
     wait "$quillbox_pid" || true
+    exec {quillbox_out}<&-
 }
 
 wait_for_clippings() {

@@ -125,7 +125,7 @@ std::vector<std::string_view> lines(std::string_view text) {
 
 }  // namespace
 
-ByteArray pasteboardDataFromMime(MimeDataFormat format, const ByteArray& data) {
+ByteArray pasteboardDataFromMime(MimeDataFormat format, ByteArray data) {
     switch (format) {
         case MimeDataFormat::Latin1Text: {
             std::string out;

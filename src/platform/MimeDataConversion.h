@@ -17,8 +17,9 @@
 namespace Quillbox {
 
 // Text data of a format that is not a list (Same, Latin1Text, MozUrl) as the pasteboard type's
-// data: UTF-8 text for the text formats, the URL alone for MozUrl.
-ByteArray pasteboardDataFromMime(MimeDataFormat format, const ByteArray& data);
+// data: UTF-8 text for the text formats, the URL alone for MozUrl. Data that needs no conversion
+// is handed back as it came, so a caller that moves it in copies nothing.
+ByteArray pasteboardDataFromMime(MimeDataFormat format, ByteArray data);
 // The reverse: what to offer under a MIME type of `format` for the pasteboard type's data.
 // Characters that Latin-1 cannot carry become '?'.
 ByteArray mimeDataForPasteboardData(MimeDataFormat format, const ByteArray& data);

@@ -161,6 +161,7 @@ bool CopyPasteController::setup() {
     registerTypesToAvoidReadingDefaults(env_.defaults);
     clipboard_ = std::make_unique<Tern::MacClipboard>(env_.pasteboard, kPollInterval, env_.runLoop,
                                                       dataTypesToAvoidReading(env_.defaults));
+    clipboard_->monitor().setTicksOnDemand(env_.pasteboardAnnouncesChanges);
     setupQueueWithMOC(context);
     appsController_ =
         std::make_unique<ArrayController>(coreData_->managedObjectContext(), EntityName::kApp);

@@ -60,6 +60,10 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
         CoreDataForMac::ExitFunction exit = CoreDataForMac::exitProcess;
         // Loads the titles of copied links; none: links get no names.
         HttpClient* http = nullptr;
+        // Whoever runs the program polls the clipboard's monitor at once on every change of the
+        // pasteboard (the desktop does, told by the X server): the poll timer then runs only
+        // when the application in front changed, and an idle program is not woken.
+        bool pasteboardAnnouncesChanges = false;
     };
 
     static constexpr TimeInterval kPollInterval = 0.33;

@@ -13,6 +13,8 @@ PCQHelper::PCQHelper(PasteboardContentsQueue& queue, Tern::MacClipboard& clipboa
         clipboard.changeSignal.connect([this](Tern::Clipboard&) { clipboardDidChange(); });
     pollConnection_ =
         clipboard.pollSignal.connect([this](Tern::MacClipboard&, bool) { clipboardWasPolled(); });
+    frontmostConnection_ = workspace.connectFrontmostApplicationChanged(
+        [&clipboard](const std::optional<RunningApplication>&) { clipboard.monitor().tickSoon(); });
 }
 
 void PCQHelper::clipboardDidChange() {

@@ -1,5 +1,6 @@
 #include "app/capture/PasteboardMonitor.h"
 
+#include <cmath>
 #include <utility>
 
 #include "platform/Pasteboard.h"
@@ -27,9 +28,10 @@ void PasteboardMonitor::monitorPasteboard(Pasteboard& pasteboard, TimeInterval p
 }
 
 void PasteboardMonitor::setOn(bool on) {
-    if (on == isOn()) {
+    if (on == on_) {
         return;
     }
+    on_ = on;
     if (on) {
         restartPollTimer();
     } else {
@@ -48,8 +50,46 @@ void PasteboardMonitor::setPollInterval(TimeInterval interval) {
 }
 
 void PasteboardMonitor::restartPollTimer() {
-    pollTimer_ = runLoop_.scheduleTimer(pollInterval_, true, [this](Timer&) { pollPasteboard(); });
+    ++armings_;
+    pollTimer_ = runLoop_.scheduleTimer(pollInterval_, true, [this](Timer&) { pollTimerFired(); });
     pollTimer_->setTolerance(pollInterval_ / 2);
+    scheduleStart_ = pollTimer_->fireDate();
+    schedulePeriod_ = pollTimer_->interval();
+}
+
+void PasteboardMonitor::armPollTimerOnSchedule() {
+    const TimeInterval elapsed = runLoop_.clock().now() - scheduleStart_;
+    const TimeInterval periods = elapsed < 0 ? 0 : std::floor(elapsed / schedulePeriod_) + 1;
+    ++armings_;
+    pollTimer_ =
+        runLoop_.scheduleTimerAt(scheduleStart_ + periods * schedulePeriod_, schedulePeriod_, true,
+                                 [this](Timer&) { pollTimerFired(); });
+    pollTimer_->setTolerance(pollInterval_ / 2);
+}
+
+void PasteboardMonitor::setTicksOnDemand(bool onDemand) {
+    ticksOnDemand_ = onDemand;
+    if (!onDemand && on_ && !pollTimer_) {
+        armPollTimerOnSchedule();
+    }
+}
+
+void PasteboardMonitor::tickSoon() {
+    tickWanted_ = true;
+    if (on_ && !pollTimer_) {
+        armPollTimerOnSchedule();
+    }
+}
+
+void PasteboardMonitor::pollTimerFired() {
+    const std::uint64_t arming = armings_;
+    tickWanted_ = false;
+    pollPasteboard();
+    // Unless the tick itself asked for another, or the callback armed the timer anew. Last:
+    // this runs inside the timer's block, whose captures stay alive until it returns.
+    if (ticksOnDemand_ && !tickWanted_ && armings_ == arming) {
+        pollTimer_.reset();
+    }
 }
 
 bool PasteboardMonitor::detectsNewChange() const {

@@ -7,6 +7,12 @@
 // Several changes between two ticks are reported once. The timer's tolerance is half the interval,
 // so that the system can group the poll with other wake-ups.
 //
+// Ticks on demand: when the pasteboard announces its changes (its owner then calls
+// pollPasteboard() at once on each) and whatever the ticks' callback reads announces its own
+// (calling tickSoon()), a tick that finds nothing new is wasted. With setTicksOnDemand(true) the
+// timer stops after each tick, and tickSoon() arms it again for the next time of its schedule,
+// so ticks still fall where an always-running timer's would have, and an idle program sleeps.
+//
 // Lifetime: the pasteboard and the run loop must outlive the monitor; destroying the monitor stops
 // its timers, so the callback is never called after that. Threads: main thread only.
 #pragma once
@@ -35,13 +41,18 @@ class PasteboardMonitor {
     // Starts watching `pasteboard` (its current content counts as seen) and turns the monitor on.
     void monitorPasteboard(Pasteboard& pasteboard, TimeInterval pollInterval, OnPolling onPolling);
 
-    bool isOn() const { return pollTimer_ != nullptr; }
+    bool isOn() const { return on_; }
     void setOn(bool on);
     TimeInterval pollInterval() const { return pollInterval_; }
     // Restarts the timer when the interval differs and the monitor is on.
     void setPollInterval(TimeInterval interval);
-    // The poll timer while the monitor is on, else null.
+    // The poll timer while it is armed, else null.
     const Timer* pollTimer() const { return pollTimer_.get(); }
+
+    bool ticksOnDemand() const { return ticksOnDemand_; }
+    void setTicksOnDemand(bool onDemand);
+    // Something the ticks read has changed: the next tick of the schedule is wanted.
+    void tickSoon();
 
     // A change arrived that was not reported yet, and detection is not suspended.
     bool detectsNewChange() const;
@@ -61,12 +72,23 @@ class PasteboardMonitor {
 
   private:
     void restartPollTimer();
+    // Arms the timer for the first time of the schedule that is still to come.
+    void armPollTimerOnSchedule();
+    void pollTimerFired();
     void endIgnoreChanges();
 
     RunLoop& runLoop_;
     Pasteboard* pasteboard_ = nullptr;
     OnPolling onPolling_;
     TimeInterval pollInterval_ = 0;
+    // The schedule: ticks fall at its start plus whole periods.
+    TimeInterval scheduleStart_ = 0;
+    TimeInterval schedulePeriod_ = 0;
+    bool on_ = false;
+    bool ticksOnDemand_ = false;
+    bool tickWanted_ = false;
+    // Counts the timer's armings, so that a tick can tell whether its callback armed it anew.
+    std::uint64_t armings_ = 0;
     std::int64_t processedChangeCount_ = 0;
     std::unique_ptr<Timer> pollTimer_;
     std::unique_ptr<Timer> ignoreChangesTimer_;

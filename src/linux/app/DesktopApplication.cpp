@@ -1,5 +1,6 @@
 #include "linux/app/DesktopApplication.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBuffer>
 #include <QIcon>
@@ -139,7 +140,8 @@ int runDesktopApplication(int argc, char** argv) {
                                     .sounds = sounds,
                                     .pasteboard = *pasteboard,
                                     .storePath = defaultStorePath(),
-                                    .http = &http});
+                                    .http = &http,
+                                    .pasteboardAnnouncesChanges = true});
     ApplicationPeers peers;
     bool quitting = false;
     std::function<void()> quit;
@@ -158,6 +160,13 @@ int runDesktopApplication(int argc, char** argv) {
     QSocketNotifier workspaceEvents(workspace->fileDescriptor(), QSocketNotifier::Read);
     QObject::connect(&workspaceEvents, &QSocketNotifier::activated,
                      [&] { workspace->processEvents(); });
+    // The poll timer sleeps while nothing changes, so events that a reply's wait took off a
+    // socket must be handled before the loop sleeps too.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &workspaceEvents, [&] {
+                         pasteboard->processEvents();
+                         workspace->processEvents();
+                     });
 
     quit = [&] {
         if (quitting) {

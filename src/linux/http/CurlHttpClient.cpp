@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -12,8 +13,11 @@
 namespace Quillbox {
 namespace {
 
-// curl's default timeout when the poll is woken by nobody: the worker also wakes this often.
+// How long the worker waits for its transfers' sockets; curl shortens it to its own time-outs. With
+// no transfer it waits until woken (a new request, a cancellation, the stop), so an idle client
+// costs no wake-ups.
 constexpr int kPollMilliseconds = 1000;
+constexpr int kIdleMilliseconds = std::numeric_limits<int>::max();
 constexpr char kAllowedProtocols[] = "http,https";
 
 std::string_view trimmed(std::string_view text) {
@@ -225,7 +229,8 @@ class CurlHttpClient::Worker {
                 finish(*transfer, message->data.result);
                 deliver(std::move(transfer), weakSelf.lock());
             }
-            curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
+            curl_multi_poll(multi_, nullptr, 0,
+                            active.empty() ? kIdleMilliseconds : kPollMilliseconds, nullptr);
         }
         for (const auto& [easy, transfer] : active) {
             curl_multi_remove_handle(multi_, easy);

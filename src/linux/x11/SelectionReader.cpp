@@ -1,5 +1,8 @@
 #include "linux/x11/SelectionReader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace Quillbox {
 namespace {
 
@@ -74,27 +77,30 @@ SelectionReader::Result SelectionReader::read(xcb_atom_t target, xcb_timestamp_t
     if (notify.property == XCB_NONE) {
         return {};
     }
-    auto property = connection_.readProperty(window_, property_, limit);
-    if (!property) {
+    // Read and deleted in one request; deleting an INCR announcement asks for the first piece.
+    XcbConnection::Property property;
+    if (!connection_.appendProperty(window_, property_, limit, true, property)) {
         xcb_delete_property(connection_.get(), window_, property_);
         xcb_flush(connection_.get());
         return {};
     }
-    if (property->type == incr_) {
-        return readIncrementally(limit, timeout);
+    if (property.type == incr_) {
+        std::uint32_t announced = 0;
+        if (property.format == 32 && property.data.size() >= 4) {
+            std::memcpy(&announced, property.data.data(), 4);
+        }
+        return readIncrementally(announced, limit, timeout);
     }
-    xcb_delete_property(connection_.get(), window_, property_);
-    xcb_flush(connection_.get());
     return {
-        .status = Result::Status::Done, .type = property->type, .data = std::move(property->data)};
+        .status = Result::Status::Done, .type = property.type, .data = std::move(property.data)};
 }
 
-SelectionReader::Result SelectionReader::readIncrementally(std::size_t limit,
+SelectionReader::Result SelectionReader::readIncrementally(std::size_t announcedBytes,
+                                                           std::size_t limit,
                                                            std::chrono::milliseconds timeout) {
-    // Deleting the INCR property asks for the first piece; deleting each piece for the next one.
-    xcb_delete_property(connection_.get(), window_, property_);
-    xcb_flush(connection_.get());
-    Result result{.status = Result::Status::Done};
+    XcbConnection::Property gathered;
+    gathered.data.reserve(std::min(announcedBytes, limit));
+    xcb_atom_t type = XCB_NONE;
     for (;;) {
         const XcbEvent event = waitFor(
             [&](const xcb_generic_event_t& e) {
@@ -109,18 +115,18 @@ SelectionReader::Result SelectionReader::readIncrementally(std::size_t limit,
         if (!event) {
             return {.status = Result::Status::TimedOut};
         }
-        auto piece = connection_.readProperty(window_, property_, limit - result.data.size());
-        xcb_delete_property(connection_.get(), window_, property_);
-        xcb_flush(connection_.get());
-        if (!piece) {
+        // Each piece is deleted as it is read, which asks the owner for the next one.
+        const std::size_t before = gathered.data.size();
+        if (!connection_.appendProperty(window_, property_, limit, true, gathered)) {
             // Too large: leave the owner to time out on a transfer nobody reads any more.
+            xcb_delete_property(connection_.get(), window_, property_);
+            xcb_flush(connection_.get());
             return {};
         }
-        if (piece->data.empty()) {
-            return result;
+        if (gathered.data.size() == before) {
+            return {.status = Result::Status::Done, .type = type, .data = std::move(gathered.data)};
         }
-        result.type = piece->type;
-        result.data.insert(result.data.end(), piece->data.begin(), piece->data.end());
+        type = gathered.type;
     }
 }
 

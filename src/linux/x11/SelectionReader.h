@@ -52,7 +52,9 @@ class SelectionReader {
     // Waits for the first event that `wanted` accepts, handing the others on; null on time-out.
     XcbEvent waitFor(const std::function<bool(const xcb_generic_event_t&)>& wanted,
                      std::chrono::milliseconds timeout);
-    Result readIncrementally(std::size_t limit, std::chrono::milliseconds timeout);
+    // After the owner's announcement of `announcedBytes` (a lower bound) was read and deleted.
+    Result readIncrementally(std::size_t announcedBytes, std::size_t limit,
+                             std::chrono::milliseconds timeout);
 
     XcbConnection& connection_;
     xcb_window_t window_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "linux/x11/ClipboardFormats.h"
 #include "platform/MimeDataConversion.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr char kPasswordManagerHint[] = "x-kde-passwordManagerHint";
 constexpr char kFileURL[] = "public.file-url";
 constexpr char kURL[] = "public.url";
+// Data at least this large is not fetched again from an unchanged owner while a reader still
+// holds the first copy (capture reads every copy twice, 0.3 s apart).
+constexpr std::size_t kRememberedDataBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -52,6 +56,9 @@ struct X11Pasteboard::Snapshot {
     std::vector<std::string> targets;
     // Set when the owner did not answer: nothing more of this content is requested.
     bool ownerUnresponsive = false;
+    // Large data already read, by target, while somebody holds it: the owner has not changed, so
+    // it would send the same bytes again.
+    std::map<std::string, std::weak_ptr<const ByteArray>> rememberedData;
 };
 
 X11Pasteboard::X11Pasteboard(Options options)
@@ -171,28 +178,37 @@ std::vector<PasteboardItem> X11Pasteboard::items() const {
     const auto choices = chooseTargets(targets);
 
     const auto provide = [&](const TargetChoice& choice) -> PasteboardItem::DataProvider {
-        return [weak = std::weak_ptr<Reading>(reading_), snapshot,
-                choice]() -> PasteboardItem::Data {
-            const auto reading = weak.lock();
-            if (!reading || snapshot->ownerUnresponsive) {
-                return nullptr;
-            }
-            XcbConnection& connection = reading->connection;
-            const auto result =
-                reading->reader.read(connection.atom(choice.target), snapshot->ownerTime,
-                                     reading->maximumTypeBytes, reading->timeout);
-            using Status = SelectionReader::Result::Status;
-            if (result.status == Status::TimedOut) {
-                snapshot->ownerUnresponsive = true;
-            }
-            if (result.status != Status::Done) {
-                return nullptr;
-            }
-            // An owner asked for TEXT names the encoding it chose by the reply's type.
-            const bool latin1 = choice.target == "TEXT" && result.type == XCB_ATOM_STRING;
-            const auto format = latin1 ? MimeDataFormat::Latin1Text : choice.format;
-            return std::make_shared<const ByteArray>(pasteboardDataFromMime(format, result.data));
-        };
+        return
+            [weak = std::weak_ptr<Reading>(reading_), snapshot, choice]() -> PasteboardItem::Data {
+                const auto reading = weak.lock();
+                if (!reading || snapshot->ownerUnresponsive) {
+                    return nullptr;
+                }
+                auto& remembered = snapshot->rememberedData[choice.target];
+                if (auto data = remembered.lock()) {
+                    return data;
+                }
+                XcbConnection& connection = reading->connection;
+                const auto result =
+                    reading->reader.read(connection.atom(choice.target), snapshot->ownerTime,
+                                         reading->maximumTypeBytes, reading->timeout);
+                using Status = SelectionReader::Result::Status;
+                if (result.status == Status::TimedOut) {
+                    snapshot->ownerUnresponsive = true;
+                }
+                if (result.status != Status::Done) {
+                    return nullptr;
+                }
+                // An owner asked for TEXT names the encoding it chose by the reply's type.
+                const bool latin1 = choice.target == "TEXT" && result.type == XCB_ATOM_STRING;
+                const auto format = latin1 ? MimeDataFormat::Latin1Text : choice.format;
+                auto data = std::make_shared<const ByteArray>(
+                    pasteboardDataFromMime(format, std::move(result.data)));
+                if (data->size() >= kRememberedDataBytes) {
+                    remembered = data;
+                }
+                return data;
+            };
     };
 
     // A list of URIs is read at once, since how many items there are depends on it; never for

@@ -5,15 +5,17 @@
 // Changes: XFixes tells us of every change of owner; the change count rises by one for each change
 // by another client and for each write of our own, counted from the events already received, so
 // that asking for it costs no round trip. Whoever runs the event loop watches fileDescriptor() and
-// calls processEvents(); onOwnerChange then runs for every outside change (the program uses it to
-// poll at once rather than at the next tick).
+// calls processEvents(), also each time before the loop sleeps (replies read on the way may have
+// queued events that the socket no longer shows); onOwnerChange then runs for every outside change
+// (the program uses it to poll at once rather than at the next tick).
 //
 // Reading: the owner's TARGETS become the types of one item (see ClipboardFormats), except that a
 // list of URIs becomes one item per URI ("public.file-url" for files, "public.url" for web
 // addresses). Data is requested when a type is read, at the owner's timestamp; an owner that does
 // not answer within the time-out makes the rest of that content unavailable; a type larger than
-// the byte limit has no data. Secret content (the password managers' hint) is never read beyond
-// its TARGETS and the hint itself.
+// the byte limit has no data. Large data is requested once per content while anybody holds it:
+// a second read of the same owner's data gets the bytes already read. Secret content (the password
+// managers' hint) is never read beyond its TARGETS and the hint itself.
 //
 // Writing: our content is served from a thread of its own (SelectionOwner) and read back from
 // memory while we own the selection.

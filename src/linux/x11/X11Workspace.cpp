@@ -72,27 +72,31 @@ X11Workspace::X11Workspace(Options options)
 }
 
 void X11Workspace::processEvents() {
-    bool activeChanged = false;
-    while (XcbEvent event = connection_.pollForEvent()) {
-        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) {
+    // Reading the new active window's properties may queue further events: go on until a pass
+    // leaves none behind, since the event loop only sees what is still on the socket.
+    for (;;) {
+        bool activeChanged = false;
+        while (XcbEvent event = connection_.pollForEvent()) {
+            if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) {
+                continue;
+            }
+            const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(*event);
+            activeChanged = activeChanged || (notify.window == connection_.root() &&
+                                              notify.atom == activeWindowAtom_);
+        }
+        if (!activeChanged) {
+            return;
+        }
+        const xcb_window_t active = readActiveWindow();
+        if (active == activeWindow_) {
             continue;
         }
-        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(*event);
-        activeChanged = activeChanged ||
-                        (notify.window == connection_.root() && notify.atom == activeWindowAtom_);
-    }
-    if (!activeChanged) {
-        return;
-    }
-    const xcb_window_t active = readActiveWindow();
-    if (active == activeWindow_) {
-        return;
-    }
-    activeWindow_ = active;
-    auto application = applicationOfWindow(active);
-    if (application != frontmost_) {
-        frontmost_ = std::move(application);
-        notifyFrontmostApplicationChanged(frontmost_);
+        activeWindow_ = active;
+        auto application = applicationOfWindow(active);
+        if (application != frontmost_) {
+            frontmost_ = std::move(application);
+            notifyFrontmostApplicationChanged(frontmost_);
+        }
     }
 }
 

@@ -13,7 +13,8 @@
 //
 // Errors: the constructor throws Tern::Error when the display cannot be opened.
 // Threads: main thread only; the owner of the event loop watches fileDescriptor() and calls
-// processEvents().
+// processEvents(), also each time before the loop sleeps: replies read on the way may have queued
+// events that the socket no longer shows.
 #pragma once
 
 #include <filesystem>
@@ -49,6 +50,7 @@ class X11Workspace final : public Workspace {
     bool activate(const RunningApplication& application) override;
 
     int fileDescriptor() const { return connection_.fileDescriptor(); }
+    // Handles every event received, announcing a change of the frontmost application.
     void processEvents();
 
   private:

@@ -118,29 +118,40 @@ XcbEvent XcbConnection::waitForEvent(Deadline deadline) {
 std::optional<XcbConnection::Property> XcbConnection::readProperty(xcb_window_t window,
                                                                    xcb_atom_t property,
                                                                    std::size_t limit) {
-    // Pieces of 4 MiB (the request counts 32-bit units).
-    constexpr std::uint32_t kPieceUnits = 1 << 20;
     Property result;
+    if (!appendProperty(window, property, limit, false, result)) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+bool XcbConnection::appendProperty(xcb_window_t window, xcb_atom_t property, std::size_t limit,
+                                   bool deleteWhenRead, Property& into) {
+    // Pieces of 16 MiB (the request counts 32-bit units): most values come in one reply.
+    constexpr std::uint32_t kPieceUnits = 1 << 22;
+    const std::size_t before = into.data.size();
     std::uint32_t offsetUnits = 0;
     for (;;) {
         XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             connection_,
-            xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY,
-                             offsetUnits, kPieceUnits),
+            xcb_get_property(connection_, deleteWhenRead ? 1 : 0, window, property,
+                             XCB_GET_PROPERTY_TYPE_ANY, offsetUnits, kPieceUnits),
             nullptr));
         if (!reply || reply->type == XCB_NONE) {
-            return std::nullopt;
+            into.data.resize(before);
+            return false;
         }
         const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
-        if (result.data.size() + length + reply->bytes_after > limit) {
-            return std::nullopt;
+        if (into.data.size() + length + reply->bytes_after > limit) {
+            into.data.resize(before);
+            return false;
         }
-        result.type = reply->type;
-        result.format = reply->format;
+        into.type = reply->type;
+        into.format = reply->format;
         const auto* value = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get()));
-        result.data.insert(result.data.end(), value, value + length);
+        into.data.insert(into.data.end(), value, value + length);
         if (reply->bytes_after == 0) {
-            return result;
+            return true;
         }
         offsetUnits += static_cast<std::uint32_t>(length / 4);
     }

@@ -75,6 +75,13 @@ class XcbConnection {
     };
     std::optional<Property> readProperty(xcb_window_t window, xcb_atom_t property,
                                          std::size_t limit = SIZE_MAX);
+    // Reads the value of `property` onto the end of `into.data`, setting `into`'s type and format,
+    // so that the pieces of a transfer gather in one buffer. False, leaving `into.data` as it was,
+    // when there is no such property, a reply did not come, or `into.data` would grow past
+    // `limit`. With `deleteWhenRead` the server deletes the property as soon as it has been read
+    // whole, in the same request: an owner sending pieces learns of it one round trip sooner.
+    bool appendProperty(xcb_window_t window, xcb_atom_t property, std::size_t limit,
+                        bool deleteWhenRead, Property& into);
 
   private:
     xcb_connection_t* connection_ = nullptr;

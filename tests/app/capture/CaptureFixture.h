@@ -78,7 +78,7 @@ class CaptureFixture : public ::testing::Test {
     void launch() {
         controller = std::make_unique<CopyPasteController>(CopyPasteController::Environment{
             runLoop, defaults, workspace, notifications, alerts, sounds, pasteboard, storePath(),
-            [](int) { FAIL() << "the store did not open"; }, http});
+            [](int) { FAIL() << "the store did not open"; }, http, announcesChanges});
         ASSERT_TRUE(controller->setup());
         controller->queue()->addObserver(&observer);
         runLoop.advance(kTick);
@@ -142,6 +142,9 @@ class CaptureFixture : public ::testing::Test {
     MemoryPasteboard pasteboard{"general"};
     // The HTTP client the program loads link titles with; none by default.
     HttpClient* http = nullptr;
+    // Whether the test polls at once on every pasteboard change, as the desktop does (the poll
+    // timer then runs on demand).
+    bool announcesChanges = false;
     RecordingObserver observer;
     std::unique_ptr<CopyPasteController> controller;
 };

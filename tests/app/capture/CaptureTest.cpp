@@ -37,6 +37,28 @@ TEST_F(CaptureTest, ACopyIsStoredOnceWithTheApplicationInFrontAtThePreviousTick)
     EXPECT_EQ(storedText("hello")->application()->bundleID(), "org.example.Editor");
 }
 
+// As on the desktop: the pasteboard's changes are polled at once, and the timer runs only after the
+// application in front changed.
+TEST_F(CaptureTest, TicksOnDemandStillAttributeACopyToTheApplicationInFrontAtThePreviousTick) {
+    announcesChanges = true;
+    workspace.setFrontmostApplication(102);
+    relaunch();
+    auto& monitor = controller->clipboard()->monitor();
+    EXPECT_EQ(monitor.pollTimer(), nullptr) << "idle: no timer";
+    workspace.setFrontmostApplication(101);
+    runLoop.advance(kTick * 1.5);
+    EXPECT_EQ(monitor.pollTimer(), nullptr) << "one tick, then idle again";
+    runLoop.advance(10);
+    pasteboard.writeItems({pasteboardItem({{kText, "hello"}})});
+    workspace.setFrontmostApplication(102);
+    monitor.pollPasteboard();
+    settle();
+    relaunch();
+    ASSERT_NE(storedText("hello"), nullptr);
+    ASSERT_NE(storedText("hello")->application(), nullptr);
+    EXPECT_EQ(storedText("hello")->application()->bundleID(), "org.example.Editor");
+}
+
 TEST_F(CaptureTest, WithoutAnApplicationInFrontTheClippingHasNone) {
     workspace.setFrontmostApplication(std::nullopt);
     runLoop.advance(kTick);

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,6 +157,75 @@ TEST_F(PasteboardMonitorTest, IntervalAndSwitchingOff) {
     monitor.setOn(true);
     runLoop.advance(1);
     EXPECT_THAT(ticks, ElementsAre(true)) << "a change made while off is reported when back on";
+}
+
+// Ticks on demand, over ten intervals from the start of monitoring: each row says when something
+// asks for a tick and when ticks fall (both in intervals since the start).
+TEST(PasteboardMonitorOnDemandTest, TicksFallOnTheScheduleOnlyWhenWanted) {
+    const struct {
+        const char* name;
+        std::vector<double> wantedAt;
+        // Ticks whose callback asks for another.
+        std::vector<double> wantedDuringTicksAt;
+        std::optional<double> alwaysFrom;
+        std::vector<double> ticksAt;
+    } cases[] = {
+        {"nothing wanted: the first tick only", {}, {}, {}, {1}},
+        {"wanted between two times of the schedule", {3.5}, {}, {}, {1, 4}},
+        {"wanted twice before one tick", {3.5, 3.75}, {}, {}, {1, 4}},
+        {"wanted before the first tick", {0.5}, {}, {}, {1}},
+        {"wanted again by a tick", {3.5}, {4}, {}, {1, 4, 5}},
+        {"wanted at each of two ticks", {6.2}, {7, 8}, {}, {1, 7, 8, 9}},
+        {"always from then on", {}, {}, 6.2, {1, 7, 8, 9, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualRunLoop runLoop;
+        MemoryPasteboard pasteboard{"general"};
+        PasteboardMonitor monitor{runLoop};
+        const TimeInterval start = runLoop.clock().now();
+        const auto intervals = [&] {
+            return std::round((runLoop.clock().now() - start) / kInterval * 100) / 100;
+        };
+        std::vector<double> ticksAt;
+        monitor.monitorPasteboard(pasteboard, kInterval, [&](Pasteboard&, bool) {
+            ticksAt.push_back(intervals());
+            const auto& again = c.wantedDuringTicksAt;
+            if (std::find(again.begin(), again.end(), ticksAt.back()) != again.end()) {
+                monitor.tickSoon();
+            }
+        });
+        monitor.setTicksOnDemand(true);
+        std::vector<std::pair<double, std::function<void()>>> steps;
+        for (const double at : c.wantedAt) {
+            steps.emplace_back(at, [&] { monitor.tickSoon(); });
+        }
+        if (c.alwaysFrom) {
+            steps.emplace_back(*c.alwaysFrom, [&] { monitor.setTicksOnDemand(false); });
+        }
+        steps.emplace_back(10.01, [] {});
+        std::sort(steps.begin(), steps.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [at, step] : steps) {
+            runLoop.advance(start + at * kInterval - runLoop.clock().now());
+            step();
+        }
+        EXPECT_EQ(ticksAt, c.ticksAt);
+        EXPECT_EQ(monitor.pollTimer() == nullptr, !c.alwaysFrom) << "an idle monitor arms nothing";
+    }
+}
+
+TEST_F(PasteboardMonitorTest, OnDemandAChangeIsReportedByTheImmediatePollAndArmsNothing) {
+    monitor.setTicksOnDemand(true);
+    runLoop.advance(kInterval * 3);
+    EXPECT_THAT(ticks, ElementsAre(false));
+    outsideWrite();
+    monitor.pollPasteboard();
+    EXPECT_THAT(ticks, ElementsAre(false, true));
+    EXPECT_EQ(monitor.pollTimer(), nullptr);
+    EXPECT_TRUE(ownWrite());
+    monitor.pollPasteboard();
+    EXPECT_THAT(ticks, ElementsAre(false, true, false)) << "own writes stay hidden";
 }
 
 }  // namespace

@@ -92,6 +92,29 @@ TEST_F(X11PasteboardTest, TargetsBecomeTypesAndDataIsReadOnlyWhenAsked) {
     EXPECT_EQ(owner.requests().size(), 3u) << "the targets of one content are asked for once";
 }
 
+// Capture reads every copy twice: large data of an unchanged owner comes from the owner once while
+// the first read is held, small data each time.
+TEST_F(X11PasteboardTest, LargeDataOfOneContentIsFetchedOnceWhileItIsHeld) {
+    auto pasteboard = makePasteboard();
+    const auto start = pasteboard->changeCount();
+    const std::string large(2 << 20, 'L');
+    TestSelectionOwner owner(display_->name(), {{"UTF8_STRING", "small"}, {"text/html", large}},
+                             {});
+    ASSERT_TRUE(waitForChangeCount(*pasteboard, start + 1));
+    auto first = pasteboard->items()[0].data("public.html");
+    auto again = pasteboard->items()[0].data("public.html");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(again, first) << "the bytes already read";
+    EXPECT_EQ(text(pasteboard->items()[0].data("public.utf8-plain-text")), "small");
+    EXPECT_EQ(text(pasteboard->items()[0].data("public.utf8-plain-text")), "small");
+    first.reset();
+    again.reset();
+    EXPECT_TRUE(text(pasteboard->items()[0].data("public.html")) == large)
+        << "read anew once nobody holds it";
+    EXPECT_THAT(owner.requests(),
+                ElementsAre("TARGETS", "text/html", "UTF8_STRING", "UTF8_STRING", "text/html"));
+}
+
 TEST_F(X11PasteboardTest, AListOfURIsIsOneItemPerURIAndTextIsConvertedFromLatin1) {
     auto pasteboard = makePasteboard();
     const auto start = pasteboard->changeCount();
