@@ -18,6 +18,7 @@
 
 #include "app/model/PasteboardContents.h"
 #include "app/model/PasteboardContentsApp.h"
+#include "app/model/PasteboardContentsItemsWrapper.h"
 #include "app/model/PasteboardContentsList.h"
 #include "app/model/PasteboardModel.h"
 #include "app/model/PasteboardTypes.h"
@@ -227,6 +228,14 @@ void generateHistory(const HistoryShape& shape, const std::string& path) {
         lists.push_back(PasteboardContentsList::createWithName(
             "List " + std::to_string(i), {}, *context,
             dateFromSecondsSince1970(shape.firstCreationDate)));
+    }
+    // The one-time tasks of a store's first launch find nothing to do in what is generated here, as
+    // in a history that grew under the app; marked done, they leave a launch to time what every
+    // launch does.
+    for (std::uint64_t marker :
+         {MarkerCRC64::kOrphanedItemsRemoved, MarkerCRC64::kLinkStringsRefreshed,
+          MarkerCRC64::kIconKindsRecomputed}) {
+        PasteboardContentsItemsWrapper::createWithCRC64(marker, 0, std::nullopt, *context);
     }
     context->save();
 
