@@ -149,7 +149,8 @@ class Exporter {
           connection_(store.openReadConnection()),
           database_(connection_->database()),
           out_(out),
-          progress_(progress) {}
+          progress_(progress),
+          itemQuery_(itemQuery(schema_)) {}
 
     ExportSummary run() {
         // One read transaction: every query below sees the same saved history.
@@ -324,7 +325,7 @@ class Exporter {
     }
 
     void writeItems(std::int64_t wrapperID) {
-        auto& statement = connection_->statement(itemQuery(schema_));
+        auto& statement = connection_->statement(itemQuery_);
         statement.bindInt64(1, wrapperID);
         Tern::SQLiteCursor cursor(statement);
         bool first = true;
@@ -372,6 +373,7 @@ class Exporter {
     Tern::SQLite& database_;
     std::ostream& out_;
     const BackupProgress& progress_;
+    const std::string itemQuery_;
     std::string line_;
     std::uint64_t total_ = 0;
     ExportSummary summary_;
