@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -196,6 +197,35 @@ TEST_F(HistoryBackupTest, ExportImportExportGivesTheSameBytes) {
     }
     EXPECT_EQ(Json::parse(lines.front())["clippings"], 5);
     EXPECT_EQ(Json::parse(lines.back())["record"], "end");
+}
+
+// An output device that takes `room` bytes and then refuses more, as a full disk does.
+class FullDisk : public std::streambuf {
+  public:
+    explicit FullDisk(std::streamsize room) : room_(room) {}
+
+  protected:
+    std::streamsize xsputn(const char*, std::streamsize count) override {
+        const std::streamsize taken = std::min(count, room_);
+        room_ -= taken;
+        return taken;
+    }
+    int overflow(int c) override { return xsputn(nullptr, 1) == 1 ? c : traits_type::eof(); }
+
+  private:
+    std::streamsize room_;
+};
+
+TEST_F(HistoryBackupTest, ExportSaysWhenTheFileCannotBeWritten) {
+    fillSource();
+    FullDisk disk(100);
+    std::ostream out(&disk);
+    try {
+        exportHistory(source.store(), out);
+        ADD_FAILURE() << "the export did not fail";
+    } catch (const Tern::Error& error) {
+        EXPECT_EQ(error.message(), "Could not write the backup (is the disk full?)");
+    }
 }
 
 TEST_F(HistoryBackupTest, ImportKeepsListsApplicationsRanksShortcutsAndDates) {
