@@ -1,5 +1,7 @@
 #include "platform/PropertyListJson.h"
 
+#include "platform/Base64.h"
+
 #include "tern/Error.h"
 
 #include <array>
@@ -18,66 +20,21 @@ constexpr std::string_view doubleTag = "$double";
 constexpr std::string_view dictionaryTag = "$dictionary";
 constexpr int maximumDepth = 512;
 
-constexpr std::string_view base64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64Of(const ByteArray& bytes) {
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t group = std::uint32_t(bytes[i]) << 16;
-        if (count > 1) {
-            group |= std::uint32_t(bytes[i + 1]) << 8;
-        }
-        if (count > 2) {
-            group |= bytes[i + 2];
-        }
-        for (std::size_t sextet = 0; sextet < 4; ++sextet) {
-            text += sextet <= count ? base64Alphabet[(group >> (18 - 6 * sextet)) & 0x3F] : '=';
-        }
-    }
-    return text;
-}
-
 Tern::Error malformed(const std::string& what) {
     return Tern::Error("malformed settings value: " + what);
 }
 
-// Strict: the length is a multiple of four and "=" appears only as the last one or two characters.
-ByteArray bytesOfBase64(std::string_view text) {
-    std::array<int, 256> sextetOf;
-    sextetOf.fill(-1);
-    for (std::size_t i = 0; i < base64Alphabet.size(); ++i) {
-        sextetOf[static_cast<unsigned char>(base64Alphabet[i])] = static_cast<int>(i);
-    }
-    if (text.size() % 4 != 0) {
-        throw malformed("base64 data whose length is not a multiple of 4");
-    }
-    std::size_t padding = 0;
-    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') {
-        ++padding;
-    }
+ByteArray bytesOfBase64Value(std::string_view text) {
     ByteArray bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        std::uint32_t group = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-            std::size_t position = i + j;
-            int sextet = position >= text.size() - padding
-                             ? 0
-                             : sextetOf[static_cast<unsigned char>(text[position])];
-            if (sextet < 0) {
-                throw malformed("invalid character in base64 data");
-            }
-            group = group << 6 | static_cast<std::uint32_t>(sextet);
-        }
-        std::size_t count = i + 4 == text.size() ? 3 - padding : 3;
-        for (std::size_t j = 0; j < count; ++j) {
-            bytes.push_back(static_cast<std::uint8_t>(group >> (16 - 8 * j)));
-        }
+    switch (appendBytesOfBase64(bytes, text)) {
+        case Base64Error::None:
+            return bytes;
+        case Base64Error::Length:
+            throw malformed("base64 data whose length is not a multiple of 4");
+        case Base64Error::Character:
+            break;
     }
-    return bytes;
+    throw malformed("invalid character in base64 data");
 }
 
 Json jsonOf(const PropertyListValue& value) {
@@ -135,7 +92,7 @@ PropertyListValue::Dictionary dictionaryOf(const Json& object, int depth) {
 
 PropertyListValue taggedValueOf(const std::string& tag, const Json& content, int depth) {
     if (tag == dataTag && content.is_string()) {
-        return bytesOfBase64(content.get_ref<const std::string&>());
+        return bytesOfBase64Value(content.get_ref<const std::string&>());
     }
     if (tag == doubleTag && content.is_string()) {
         const auto& text = content.get_ref<const std::string&>();
