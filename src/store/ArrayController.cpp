@@ -231,17 +231,17 @@ std::optional<std::size_t> ArrayController::indexOf(Key key, StoredObject& objec
     if (!isArranged(key)) {
         return std::nullopt;
     }
+    if (auto known = knownPlaces_.find(key); known != knownPlaces_.end() &&
+                                             known->second < keys_.size() &&
+                                             keys_[known->second] == key) {
+        return known->second;
+    }
     std::size_t place =
         order_.placeOf(object, keys_.size(), [this](std::size_t index) { return probe(index); });
     if (place > 0 && keys_[place - 1] == key) {
         return place - 1;
     }
     // Its sort values changed since it was placed.
-    if (auto before = placesBeforeChange_.find(key); before != placesBeforeChange_.end() &&
-                                                     before->second < keys_.size() &&
-                                                     keys_[before->second] == key) {
-        return before->second;
-    }
     if (searchForward) {
         auto found = std::find(keys_.begin(), keys_.end(), key);
         if (found != keys_.end()) {
@@ -266,6 +266,25 @@ std::optional<std::size_t> ArrayController::placeFor(StoredObject& object) const
     return place;
 }
 
+std::size_t ArrayController::placeFrom(StoredObject& object, std::size_t from) const {
+    // Widening steps from `from` until a row sorts after the object, then a binary search in the
+    // last step: about twice the logarithm of the distance, not of the whole arrangement.
+    std::size_t low = std::min(from, keys_.size());
+    std::size_t step = 1;
+    std::size_t high = low;
+    while (high < keys_.size()) {
+        auto row = probe(high);
+        if (row && order_(object, *row)) {
+            break;
+        }
+        low = high + 1;
+        high = std::min(keys_.size(), high + step);
+        step *= 2;
+    }
+    return low + order_.placeOf(object, high - low,
+                                [&](std::size_t index) { return probe(low + index); });
+}
+
 void ArrayController::holdIfUnsaved(const std::shared_ptr<StoredObject>& object) {
     if (object->objectID().isTemporary()) {
         unsaved_.emplace(keyOf(object->objectID()), object);
@@ -281,7 +300,7 @@ void ArrayController::noteTouched(Key key) {
 
 void ArrayController::fetch() {
     stopLoading();
-    placesBeforeChange_.clear();
+    knownPlaces_.clear();
     FetchRequest first = request();
     bool windowed = scheduler_ && !context_->coordinator()->isInMemory() && !order_.needsMemory();
     if (windowed) {
@@ -380,7 +399,15 @@ void ArrayController::willChangeSortValues(const ObjectList& objects) {
     for (const auto& object : objects) {
         Key key = keyOf(object->objectID());
         if (auto index = indexOf(key, *object, true)) {
-            placesBeforeChange_[key] = *index;
+            knownPlaces_[key] = *index;
+        }
+    }
+}
+
+void ArrayController::willChangeSortValuesAt(const IndexSet& indexes) {
+    for (std::size_t index : indexes) {
+        if (index < keys_.size()) {
+            knownPlaces_[keys_[index]] = index;
         }
     }
 }
@@ -400,19 +427,36 @@ void ArrayController::rearrange(const KeySet& judge) {
             objects.emplace_back(key, std::move(object));
         }
         eraseAt(keys_, IndexSet(std::move(leaving)));
+        knownPlaces_.clear();
+        std::vector<std::pair<Key, std::shared_ptr<StoredObject>>> placing;
         for (auto& [key, object] : objects) {
             noteTouched(key);
             if (!object || object->isDeleted() || !object->load()) {
                 unsaved_.erase(key);
             } else if (!matches(*object)) {
                 unarranged_.insert(key);
-            } else if (auto place = placeFor(*object)) {
-                keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(*place), key);
-                markArranged(key, true);
+            } else {
+                placing.emplace_back(key, std::move(object));
             }
         }
+        // In their order, each after the one before: the places only grow, so those recorded
+        // stay right while the later ones go in.
+        std::stable_sort(placing.begin(), placing.end(), [&](const auto& a, const auto& b) {
+            return order_(*a.second, *b.second);
+        });
+        std::size_t from = 0;
+        for (auto& [key, object] : placing) {
+            std::size_t place = placeFrom(*object, from);
+            // While the rest is loading, what belongs after the first rows belongs among the rest.
+            if (load_ && place == keys_.size()) {
+                break;
+            }
+            keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(place), key);
+            markArranged(key, true);
+            knownPlaces_[key] = place;
+            from = place + 1;
+        }
         changed_.clear();
-        placesBeforeChange_.clear();
         othersChanged_ = false;
     });
 }

@@ -38,7 +38,11 @@
 // Costs: finding an object's index, placing a new object and following the selection are binary
 // searches over the row IDs (a few rows loaded). Inserting or removing a row moves the row IDs
 // after it (a memory move of 8 bytes a row). An object whose sort values changed since it was
-// placed can't be found by binary search; it is looked for by a scan of the row IDs.
+// placed can't be found by binary search; it is looked for by a scan of the row IDs. Places known
+// without a search (those given before a change, those just placed) are tried first, and
+// rearranging places its objects in their order, each searched for from the last one's place
+// onwards, so that rows moved together (a drop) load a handful of rows rather than a binary
+// search's worth per object: on a large history each row loaded may be a read from the disk.
 //
 // Slots must not throw, nor change the controller from inside arrangedObjectsWillChange. The
 // context must outlive the controller. Main thread only.
@@ -119,6 +123,8 @@ class ArrayController : public ArrangedObjects {
     // Call before changing values that the order reads: remembers where the objects are, so that
     // the next rearrangeObjects() finds them there instead of searching the whole arrangement.
     void willChangeSortValues(const ObjectList& objects);
+    // The same for the objects at these indexes (past the end: ignored), without reading a row.
+    void willChangeSortValuesAt(const IndexSet& indexes);
 
     // ArrangedObjects. Each object is held once, so the direction of a search only says where to
     // look first when an object is not at its sorted place.
@@ -178,6 +184,9 @@ class ArrayController : public ArrangedObjects {
     std::shared_ptr<StoredObject> probe(std::size_t index) const;
     // Where a matching object belongs; none while loading when it belongs after the rows there.
     std::optional<std::size_t> placeFor(StoredObject& object) const;
+    // Where a matching object belongs, knowing it sorts after the row before `from`: a search
+    // that widens from there, then narrows.
+    std::size_t placeFrom(StoredObject& object, std::size_t from) const;
     void holdIfUnsaved(const std::shared_ptr<StoredObject>& object);
 
     // Judges the content of `judge` again and places what matches.
@@ -225,9 +234,10 @@ class ArrayController : public ArrangedObjects {
     std::unordered_map<Key, std::shared_ptr<StoredObject>> unsaved_;
     // Content the context changed since it was placed, for rearrangeObjects().
     KeySet changed_;
-    // Where objects were before their sort values changed (willChangeSortValues); a place is
-    // trusted only while it still holds the object.
-    std::unordered_map<Key, std::size_t> placesBeforeChange_;
+    // Places known without a search: where objects were before their sort values changed
+    // (willChangeSortValues) and where the last rearrangement put them. A place is trusted only
+    // while it still holds the object.
+    std::unordered_map<Key, std::size_t> knownPlaces_;
     bool othersChanged_ = false;
     bool fetched_ = false;
     IndexSet selectionIndexes_;

@@ -246,12 +246,64 @@ std::optional<std::string> PredicateCompiler::leafCandidates(const PredicateNode
         return "SELECT \"_id\" FROM " + EntityTable::table(*relationship.entity) + " WHERE " +
                EntityTable::column(relationship) + " IN (" + *inner + ")";
     }
-    if (!SearchIndex::canFind(node.needle) || unindexed_.count(path.entity->name())) {
+    if (!indexCanFind(node, path)) {
         return std::nullopt;
     }
     std::string index = SearchIndex::table(*path.entity, *path.attribute);
     return "SELECT rowid FROM " + index + " WHERE " + index + " MATCH " +
            parameter(SearchIndex::phraseQuery(node.needle));
+}
+
+bool PredicateCompiler::indexCanFind(const PredicateNode& node, const KeyPath& path) const {
+    return SearchIndex::canFind(node.needle) && unindexed_.count(path.entity->name()) == 0;
+}
+
+std::optional<std::string> PredicateCompiler::candidateTest(const Predicate& predicate,
+                                                            const EntityDescription& entity,
+                                                            const std::string& alias) {
+    const PredicateNode& node = predicate.node();
+    switch (node.kind) {
+        case Predicate::Kind::And:
+            for (const auto& child : node.children) {
+                if (auto found = candidateTest(child, entity, alias)) {
+                    return found;
+                }
+            }
+            return std::nullopt;
+        case Predicate::Kind::Or: {
+            std::string any;
+            for (const auto& child : node.children) {
+                auto found = candidateTest(child, entity, alias);
+                if (!found) {
+                    return std::nullopt;
+                }
+                any += (any.empty() ? "" : " OR ") + *found;
+            }
+            return any.empty() ? std::nullopt : std::optional("(" + any + ")");
+        }
+        case Predicate::Kind::Contains: {
+            if (!node.folded) {
+                return std::nullopt;
+            }
+            const KeyPath path = KeyPath::resolve(entity, node.key.path);
+            if (path.hops.empty()) {
+                auto rows = leafCandidates(node, path, 0);
+                if (!rows) {
+                    return std::nullopt;
+                }
+                return "(" + alias + ".\"_id\" IN (" + *rows + "))";
+            }
+            // The first related row's candidates, looked up by the key that leads to it.
+            auto related = leafCandidates(node, path, 1);
+            if (!related) {
+                return std::nullopt;
+            }
+            return "(" + alias + "." + EntityTable::column(*path.hops.front()) + " IN (" +
+                   *related + "))";
+        }
+        default:
+            return std::nullopt;
+    }
 }
 
 std::string PredicateCompiler::sortKey(const KeyPath& path, const std::string& alias) {

@@ -39,6 +39,14 @@ class PredicateCompiler {
     // candidates still need the predicate's test.
     std::optional<std::string> candidates(const Predicate& predicate,
                                           const EntityDescription& entity);
+    // The same narrowing as a boolean SQL expression over the rows of `entity` named `alias`: it
+    // holds for the rows among candidates() and no others. Each search index's matches are looked
+    // up as they are (a related row's matches through the row's key), not turned into row IDs of
+    // `entity` first, so that a walk along an order can skip most rows at little cost before the
+    // predicate's own test reads their texts. Nothing when candidates() gives nothing.
+    std::optional<std::string> candidateTest(const Predicate& predicate,
+                                             const EntityDescription& entity,
+                                             const std::string& alias);
     // Per entity name, the row ID below which its search index is incomplete
     // (SearchIndex::pendingRows).
     void setUnindexedRows(std::map<std::string, std::int64_t> rows) {
@@ -72,6 +80,8 @@ class PredicateCompiler {
     std::string foldedText(const KeyPath& path, const std::string& alias) const;
     std::optional<std::string> leafCandidates(const PredicateNode& node, const KeyPath& path,
                                               std::size_t hop);
+    // Whether the search index can answer a contains[cd] on `path`'s attribute.
+    bool indexCanFind(const PredicateNode& node, const KeyPath& path) const;
 
     const StoreIdentity& store_;
     std::vector<Value> parameters_;

@@ -43,6 +43,7 @@ std::string SearchPlan::candidateSource() {
     if (!candidates_) {
         conditionParameters_ = compiler_.parameters().size();
         candidates_ = compiler_.candidates(predicate_, entity_);
+        candidateParameters_ = compiler_.parameters().size();
     }
     if (!*candidates_) {
         return {};
@@ -58,7 +59,7 @@ std::vector<SearchPlan::Query> SearchPlan::fetchQueries(const std::string& selec
                                                         std::size_t limitRows) {
     std::string table = EntityTable::table(entity_);
     std::string candidates = candidateSource();
-    std::size_t all = compiler_.parameters().size();
+    std::size_t all = searchesText_ ? candidateParameters_ : compiler_.parameters().size();
     std::size_t own = searchesText_ ? conditionParameters_ : all;
     Query plain{
         "SELECT " + selectList + " FROM " + table + " t0 WHERE " + conditions + orderBy + limit,
@@ -67,14 +68,27 @@ std::vector<SearchPlan::Query> SearchPlan::fetchQueries(const std::string& selec
         return {plain};
     }
     std::vector<Query> queries;
-    if (limitRows > 0 && !orderBy.empty() && limitRows * 20 <= kWalkRows) {
-        // No ORDER BY outside: the rows come out of the walk in its order, and the query stops at
-        // the limit instead of testing every row of the walk to sort them.
-        queries.push_back({"SELECT " + selectList + " FROM (SELECT t0.\"_id\" AS \"id\" FROM " +
-                               table + " t0" + orderBy + " LIMIT " + std::to_string(kWalkRows) +
-                               ") \"_walk\" CROSS JOIN " + table +
-                               " t0 ON t0.\"_id\" = \"_walk\".\"id\" WHERE " + conditions + limit,
-                           own});
+    // No ORDER BY outside: the rows come out of the walk in its order, and the query stops at
+    // the limit instead of testing every row of the walk to sort them.
+    auto walk = [&](std::size_t rows, const std::string& test, std::size_t parameters) {
+        queries.push_back(
+            {"SELECT " + selectList + " FROM (SELECT t0.\"_id\" AS \"id\" FROM " + table + " t0" +
+                 orderBy + " LIMIT " + std::to_string(rows) + ") \"_walk\" CROSS JOIN " + table +
+                 " t0 ON t0.\"_id\" = \"_walk\".\"id\" WHERE " + test + conditions + limit,
+             parameters});
+    };
+    if (limitRows > 0 && !orderBy.empty()) {
+        // SQLite tests the uncorrelated lookup before the text tests, which are correlated
+        // subqueries: a row off the candidates costs a lookup, not a read of its text.
+        std::optional<std::string> test;
+        if (limitRows * 100 <= kCandidateWalkRows) {
+            test = compiler_.candidateTest(predicate_, entity_, "t0");
+        }
+        if (test) {
+            walk(kCandidateWalkRows, *test + " AND ", compiler_.parameters().size());
+        } else if (limitRows * 20 <= kWalkRows) {
+            walk(kWalkRows, "", own);
+        }
     }
     queries.push_back({candidates + selectList + " FROM \"_candidates\" CROSS JOIN " + table +
                            " t0 ON t0.\"_id\" = \"_candidates\".\"id\" WHERE " + conditions +
@@ -92,7 +106,7 @@ SearchPlan::Query SearchPlan::countQuery(const std::string& conditions) {
     }
     return {candidates + "COUNT(*) FROM \"_candidates\" CROSS JOIN " + table +
                 " t0 ON t0.\"_id\" = \"_candidates\".\"id\" WHERE " + conditions,
-            compiler_.parameters().size()};
+            candidateParameters_};
 }
 
 }  // namespace Quillbox

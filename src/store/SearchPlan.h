@@ -2,7 +2,10 @@
 // tells the compiler which rows the search index has not reached yet, and turns the parts of a
 // query into the queries to try, in order:
 //   - with a limit, first a walk along the sort order over its first rows only, which finds the
-//     first page at once when the text is common;
+//     first page at once when the text is common; when the search index can narrow the
+//     predicate down, the walk skips the rows that are not among the index's candidates before
+//     the predicate's test reads any text, and so goes much further along the order at the
+//     same cost (a text on one row in a hundred still fills a page);
 //   - then, when the search index can narrow the predicate down (PredicateCompiler::candidates),
 //     the index's candidates, each confirmed by the predicate's own test, sorted;
 //   - otherwise the plain query.
@@ -27,6 +30,8 @@ class SearchPlan {
   public:
     // How many rows in sort order the walk looks at before it gives way to the index.
     static constexpr std::size_t kWalkRows = 4000;
+    // The same for a walk that first looks rows up among the search index's candidates.
+    static constexpr std::size_t kCandidateWalkRows = 20'000;
 
     struct Query {
         std::string sql;
@@ -59,6 +64,9 @@ class SearchPlan {
     bool searchesText_ = false;
     std::optional<std::optional<std::string>> candidates_;
     std::size_t conditionParameters_ = 0;
+    // The number of parameters once the candidates were compiled (the candidate test's come
+    // after them, bound only by the walk that uses it).
+    std::size_t candidateParameters_ = 0;
 };
 
 }  // namespace Quillbox

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -167,6 +168,76 @@ TEST_F(ArrayControllerTest, PlacesRememberedBeforeASortChangeAreTrustedOnlyWhile
     notes["n5"]->setValue("count", -1);
     controller->rearrangeObjects();
     EXPECT_EQ(arranged(), (Titles{"n5", "n0", "n1", "n3", "n4", "n6", "n2"}));
+}
+
+TEST_F(ArrayControllerTest, PlacesGivenByIndexAreTrustedOnlyWhileTheyHold) {
+    controller->fetch();
+    // n2 is at 1 and n5 at 4; 99 is past the end and ignored.
+    controller->willChangeSortValuesAt(IndexSet{1, 4, 99});
+    controller->addObjects({newNote("n0", 0)});
+    context->save();
+    notes["n2"]->setValue("count", 10);
+    notes["n5"]->setValue("count", -1);
+    controller->rearrangeObjects();
+    EXPECT_EQ(arranged(), (Titles{"n5", "n0", "n1", "n3", "n4", "n6", "n2"}));
+}
+
+// Many changed rows at once, as a drop or a batch of edits makes them: moved together into one
+// place, scattered, tied with others (the row ID decides), deleted, or changed back to where they
+// were. Rearranging must give what a fetch gives, and find the moved rows where they went.
+TEST_F(ArrayControllerTest, ManyChangedRowsTakeThePlacesAFetchGivesThem) {
+    for (int i = 7; i <= 300; ++i) {
+        newNote("n" + std::to_string(i), i);
+    }
+    context->save();
+    controller->fetch();
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::int64_t>> counts;  // note number, new count
+        bool placesGiven;
+    };
+    std::vector<Case> cases = {
+        {"a block dropped near the top", {}, true},
+        {"the same block back at the end", {}, false},
+        {"scattered both ways, with ties",
+         {{3, 250}, {250, 3}, {100, 100}, {7, 301}, {8, 0}},
+         true},
+        {"the first and the last swapped", {{1, 400}, {300, -5}}, false},
+    };
+    for (int i = 0; i < 40; ++i) {
+        cases[0].counts.push_back({150 + i, 20});
+        cases[1].counts.push_back({150 + i, 1000 + i});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectList changed;
+        for (const auto& [number, count] : c.counts) {
+            changed.push_back(notes.at("n" + std::to_string(number)));
+        }
+        if (c.placesGiven) {
+            controller->willChangeSortValuesAt(controller->indexSetOfObjects(changed, true));
+        }
+        for (const auto& [number, count] : c.counts) {
+            notes.at("n" + std::to_string(number))->setValue("count", count);
+        }
+        controller->rearrangeObjects();
+        const auto fetched = context->fetch(
+            {.entityName = "Note", .sortDescriptors = controller->sortDescriptors()});
+        EXPECT_EQ(arranged(), titles(fetched));
+        IndexSet expected;
+        for (std::size_t i = 0; i < fetched.size(); ++i) {
+            if (std::find(changed.begin(), changed.end(), fetched[i]) != changed.end()) {
+                expected.add(i);
+            }
+        }
+        EXPECT_EQ(controller->indexSetOfObjects(changed, false), expected);
+    }
+    context->deleteObject(notes.at("n160"));
+    notes.at("n161")->setValue("count", 2);
+    controller->rearrangeObjects();
+    EXPECT_EQ(arranged(),
+              titles(context->fetch(
+                  {.entityName = "Note", .sortDescriptors = controller->sortDescriptors()})));
 }
 
 TEST_F(ArrayControllerTest, AddedObjectsTakeTheirSortedPlacesAndOnlyMatchingOnesAreAnnounced) {

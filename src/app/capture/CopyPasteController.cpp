@@ -475,6 +475,70 @@ void CopyPasteController::selectObjectsInOrOutsideQueue(const StoredObject::Obje
     }
 }
 
+bool CopyPasteController::assignContents(const ContentsPtr& contents,
+                                         const std::shared_ptr<PasteboardContentsList>& list) {
+    contents->setList(list);
+    return true;
+}
+
+bool CopyPasteController::switchContents(const std::vector<ContentsPtr>& contents,
+                                         const std::shared_ptr<PasteboardContentsList>& list) {
+    std::vector<ContentsPtr> filed;
+    StoredObject::ObjectList leaving;
+    queue_->willChangeSortValues(StoredObject::ObjectList(contents.begin(), contents.end()));
+    for (const auto& clipping : contents) {
+        if (!assignContents(clipping, list)) {
+            break;
+        }
+        filed.push_back(clipping);
+        if (!queue_->showsContents(*clipping)) {
+            leaving.push_back(clipping);
+        }
+    }
+    queue_->removeObjects(leaving);
+    saveMainContext();
+    if (leaving.empty()) {
+        moveOutOfOrderContents(filed, {"list.name"});
+    }
+    if (filed.empty()) {
+        return false;
+    }
+    usage_->incrementUsageCountBy(3, false);
+    return true;
+}
+
+void CopyPasteController::updateUseStatisticsOfPastedContents(
+    const std::vector<ContentsPtr>& pasted) {
+    const auto date = now();
+    queue_->willChangeSortValues(StoredObject::ObjectList(pasted.begin(), pasted.end()));
+    for (const auto& clipping : pasted) {
+        clipping->setLastUseDate(date);
+        clipping->setUseCount(clipping->useCount() + 1);
+    }
+    saveMainContext();
+    moveOutOfOrderContents(pasted, {"useCount", "lastUseDate"});
+}
+
+void CopyPasteController::moveOutOfOrderContents(const std::vector<ContentsPtr>& contents,
+                                                 const std::vector<std::string>& keys) {
+    if (!rowSorter_) {
+        queue_->rearrangeObjects();
+        return;
+    }
+    if (!rowSorter_->sortsAnyOfContentsKeys(keys)) {
+        return;
+    }
+    StoredObject::ObjectList shown;
+    for (const auto& clipping : contents) {
+        if (!clipping->isDeleted() && queue_->showsContents(*clipping)) {
+            shown.push_back(clipping);
+        }
+    }
+    if (!shown.empty()) {
+        rowSorter_->moveOutOfOrderObjects(shown);
+    }
+}
+
 void CopyPasteController::actionBeforeAddingContentsFromPasteboard(const ContentsPtr& contents) {
     mayPlayCopySound();
     contents->mayDeriveNameAndDo(
@@ -506,7 +570,7 @@ void CopyPasteController::actionOnDuplicatedContents(const ContentsPtr& contents
         contents->setLastUseDate(date);
         contents->setCreationDate(date);
         saveMainContext();
-        queue_->rearrangeObjects();
+        moveOutOfOrderContents({contents}, {"lastUseDate", "creationDate"});
     }
     if (autoSelects_) {
         selectObjectsInOrOutsideQueue({contents});

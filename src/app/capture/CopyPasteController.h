@@ -24,6 +24,7 @@
 #include "app/capture/MacClipboard.h"
 #include "app/capture/PasteboardContentsQueue.h"
 #include "app/capture/PasteboardContentsQueueObserver.h"
+#include "app/capture/RowSorter.h"
 #include "app/capture/StarredCopySource.h"
 #include "app/capture/UsageCounter.h"
 #include "app/model/ClippingNameSources.h"
@@ -77,6 +78,9 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
     void setStarredCopySource(StarredCopySource& source) { starredCopy_ = &source; }
     void setShortcutRegistry(ContentsShortcutRegistry* registry) { shortcuts_ = registry; }
     void setUsageCounter(UsageCounter& counter) { usage_ = &counter; }
+    // The shown order's keeper (the panel's sort controller), or none: then the history is in
+    // its fixed manual order and changed clippings are simply placed again.
+    void setRowSorter(RowSorter* sorter) { rowSorter_ = sorter; }
 
     // Start-up. Answers false when the store did not open (after the fatal alert, and after the
     // exit function, when it returns).
@@ -133,6 +137,25 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
     void mayPlayCopySound();
     void selectObjectsInOrOutsideQueue(const StoredObject::ObjectList& objects);
 
+    // Filing. Files the clipping in `list` (none unstars it; it leaves its previous list) and
+    // answers true; does not save.
+    bool assignContents(const ContentsPtr& contents,
+                        const std::shared_ptr<PasteboardContentsList>& list);
+    // Files each clipping in `list` and saves. Clippings the history no longer shows leave it
+    // (announced as a removal); when none left and the shown order reads the list's name, the
+    // rows move to their sorted places. Counts 3 uses for the rating prompt when any was filed,
+    // and answers whether any was.
+    bool switchContents(const std::vector<ContentsPtr>& contents,
+                        const std::shared_ptr<PasteboardContentsList>& list);
+    // After a paste: each pasted clipping was last used now and once more; the store is saved
+    // and, when the shown order reads either value, the shown rows move to their sorted places.
+    void updateUseStatisticsOfPastedContents(const std::vector<ContentsPtr>& pasted);
+    // Moves the shown rows of these clippings to their sorted places when the shown order reads
+    // any of `keys`. Call queue()->willChangeSortValues() before changing the values, so that
+    // the rows are found where they were.
+    void moveOutOfOrderContents(const std::vector<ContentsPtr>& contents,
+                                const std::vector<std::string>& keys);
+
     // PasteboardContentsQueueObserver.
     void actionBeforeAddingContentsFromPasteboard(const ContentsPtr& contents) override;
     void actionAfterAddingContentsFromPasteboard(const ContentsPtr& contents) override;
@@ -151,6 +174,7 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
     StarredCopySource* starredCopy_ = &defaultStarredCopy_;
     ContentsShortcutRegistry* shortcuts_ = nullptr;
     UsageCounter* usage_ = &defaultUsage_;
+    RowSorter* rowSorter_ = nullptr;
 
     std::unique_ptr<CoreDataForMac> coreData_;
     std::shared_ptr<ObjectContext> cleanupContext_;

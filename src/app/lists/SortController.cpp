@@ -138,6 +138,11 @@ void SortController::moveOutOfOrderRows(const IndexSet& rows) {
     }
 }
 
+bool SortController::sortsAnyOfContentsKeys(const std::vector<std::string>& keys) const {
+    const DisplayList* current = displayLists_.currentDisplayList();
+    return current && current->sortsAnyOfContentsKeys(keys);
+}
+
 void SortController::moveOutOfOrderObjects(
     const std::vector<std::shared_ptr<StoredObject>>& objects) {
     IndexSet rows;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/capture/RowSorter.h"
 #include "app/lists/ClippingSortDescriptors.h"
 #include "platform/Timer.h"
 #include "store/ContextChanges.h"
@@ -37,7 +38,7 @@ class RunLoop;
 class StoredObject;
 class UserDefaults;
 
-class SortController {
+class SortController final : public RowSorter {
   public:
     static constexpr char kSortByNamesFirst[] = "SortByNamesFirst";
     static constexpr char kSecondarySuffix[] = " (Secondary)";
@@ -59,7 +60,7 @@ class SortController {
                    DisplayListController& displayLists, RunLoop& runLoop,
                    std::shared_ptr<ObjectContext> context,
                    ClippingSortDescriptors::ShortcutDisplayText shortcutDisplayText);
-    ~SortController();
+    ~SortController() override;
     SortController(const SortController&) = delete;
     SortController& operator=(const SortController&) = delete;
 
@@ -82,8 +83,10 @@ class SortController {
     // Moves the rows at these indexes of the history to their sorted places, announcing the move
     // on rowsWillMove first; afterwards the announcement knows where they went.
     void moveOutOfOrderRows(const IndexSet& rows);
-    // The same for clippings, found in the history now; those not shown are skipped.
-    void moveOutOfOrderObjects(const std::vector<std::shared_ptr<StoredObject>>& objects);
+    // RowSorter, for the current display list. moveOutOfOrderObjects finds the clippings in the
+    // history now and moves their rows as moveOutOfOrderRows does.
+    bool sortsAnyOfContentsKeys(const std::vector<std::string>& keys) const override;
+    void moveOutOfOrderObjects(const std::vector<std::shared_ptr<StoredObject>>& objects) override;
     boost::signals2::signal<void(const std::shared_ptr<MovementChange>&)>& rowsWillMove() {
         return rowsWillMove_;
     }

@@ -20,9 +20,15 @@ PanelControllers::PanelControllers(Environment environment)
                   .lists = lists,
                   .sheet = listSheet,
                   .filters = filters.filters()}),
-      dataSource(*environment.core.queue(), displayLists, sort) {
+      dataSource(*environment.core.queue(), displayLists, sort),
+      core_(environment.core) {
     displayLists.setSortController(&sort);
+    core_.setRowSorter(&sort);
     lists.syncWithMOC();
+}
+
+PanelControllers::~PanelControllers() {
+    core_.setRowSorter(nullptr);
 }
 
 }  // namespace Quillbox

@@ -37,7 +37,11 @@ class PanelControllers {
         std::vector<ByteArray> starImages{};
     };
 
+    // Installs the sort controller as the core controller's row sorter, until it goes.
     explicit PanelControllers(Environment environment);
+    ~PanelControllers();
+    PanelControllers(const PanelControllers&) = delete;
+    PanelControllers& operator=(const PanelControllers&) = delete;
 
     void restore() { listButton.restoreDisplayList(); }
 
@@ -48,6 +52,9 @@ class PanelControllers {
     PanelFilterController filters;
     ListButtonController listButton;
     QueueViewDataSource dataSource;
+
+  private:
+    CopyPasteController& core_;
 };
 
 }  // namespace Quillbox

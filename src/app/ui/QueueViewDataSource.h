@@ -5,10 +5,15 @@
 // controller gives them ranks there and the sort controller moves the rows. Drops are refused in
 // any other order, on a row, or where the rows already are.
 //
+// The drag holds the dragged clippings (it read them to write them out): the drop, which writes
+// their ranks, then reads no more rows than the neighbours of the drop place, whatever the size of
+// the list.
+//
 // The drop does not save the context; the new ranks go with its next save.
 // Lifetime: everything given to the constructor must outlive it. Main thread only.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +25,7 @@ namespace Quillbox {
 class DisplayListController;
 class PasteboardContentsQueue;
 class SortController;
+class StoredObject;
 
 class QueueViewDataSource {
   public:
@@ -34,7 +40,10 @@ class QueueViewDataSource {
 
     // Starts dragging `rows`: the items to put on the dragging pasteboard.
     std::vector<PasteboardItem> beginDrag(const IndexSet& rows);
-    void endDrag() { draggedRows_.reset(); }
+    void endDrag() {
+        draggedRows_.reset();
+        draggedObjects_.clear();
+    }
 
     // A drop at `row`, above it or (`onRow`) on it.
     bool validateDrop(std::size_t row, bool onRow) const;
@@ -46,6 +55,7 @@ class QueueViewDataSource {
     DisplayListController& displayLists_;
     SortController& sortController_;
     std::optional<IndexSet> draggedRows_;
+    std::vector<std::shared_ptr<StoredObject>> draggedObjects_;
 };
 
 }  // namespace Quillbox

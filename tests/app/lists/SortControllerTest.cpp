@@ -184,5 +184,135 @@ TEST_F(SortControllerTest, AFreshSelectedClippingIsScrolledToAfterItMoves) {
     EXPECT_EQ(scrolls, 1);
 }
 
+// What the program itself changes in clippings (a paste, a duplicate copy, filing) moves their rows
+// to their sorted places, announced as moves, when the shown order reads the changed values, and
+// leaves the rows alone otherwise.
+struct ProgramChangeCase {
+    enum class Action { Paste, CopyDuplicate, FileInNewList } action;
+    std::string text;
+    int tag;
+    bool reverse;
+    Texts before;
+    Texts after;
+    // The announced move, from and to; none when nothing is announced.
+    std::optional<std::pair<IndexSet, IndexSet>> move;
+};
+
+class ProgramChangeTest : public SortControllerTest,
+                          public ::testing::WithParamInterface<ProgramChangeCase> {};
+
+TEST_P(ProgramChangeTest, MovesRowsWhereTheShownOrderReadsTheChange) {
+    const auto& c = GetParam();
+    sort().selectSort(c.tag);
+    sort().reverseOrder(!c.reverse);
+    ASSERT_EQ(shown(), c.before);
+    std::vector<std::shared_ptr<MovementChange>> moves;
+    auto watching = sort().rowsWillMove().connect(
+        [&](const std::shared_ptr<MovementChange>& change) { moves.push_back(change); });
+    switch (c.action) {
+        using enum ProgramChangeCase::Action;
+        case Paste:
+            controller->updateUseStatisticsOfPastedContents({storedText(c.text)});
+            break;
+        case CopyDuplicate:
+            defaults.setBool(true, "RejectDuplicates");
+            defaults.setBool(true, "UpdateClippingDatesWhenDuplicateRejected");
+            copyText(c.text);
+            runLoop.runPending();
+            break;
+        case FileInNewList:
+            EXPECT_TRUE(controller->switchContents({storedText(c.text)}, addList("Zeta")));
+            break;
+    }
+    // The rows as shown, before anything fetches the history again.
+    Texts rows;
+    for (const auto& object : queue().allObjects()) {
+        rows.push_back(
+            std::static_pointer_cast<PasteboardContents>(object)->itemsWrapper()->string().value());
+    }
+    EXPECT_EQ(rows, c.after);
+    if (c.move) {
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_EQ(moves[0]->fromIndexSet(), c.move->first);
+        EXPECT_EQ(moves[0]->toIndexSet(), c.move->second);
+    } else {
+        EXPECT_TRUE(moves.empty());
+    }
+    EXPECT_EQ(storedTexts().size(), 4u) << "a duplicate adds no clipping";
+    restart();
+    EXPECT_EQ(shown(), c.after) << "as stored";
+}
+
+using Move = std::pair<IndexSet, IndexSet>;
+using enum ProgramChangeCase::Action;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramChangeTest,
+    ::testing::Values(
+        // Pasting renews the last use and counts one more use.
+        ProgramChangeCase{
+            Paste, "c", 3, false, {"b", "a", "c", "d"}, {"c", "b", "a", "d"}, Move{{2}, {0}}},
+        ProgramChangeCase{
+            Paste, "c", 3, true, {"d", "c", "a", "b"}, {"d", "a", "b", "c"}, Move{{1}, {3}}},
+        ProgramChangeCase{
+            Paste, "b", 4, false, {"d", "a", "b", "c"}, {"d", "b", "a", "c"}, Move{{2}, {1}}},
+        ProgramChangeCase{Paste, "c", 1, false, {"c", "a", "d", "b"}, {"c", "a", "d", "b"}},
+        // A rejected duplicate renews both dates; the secondary order counts too.
+        ProgramChangeCase{CopyDuplicate,
+                          "b",
+                          1,
+                          false,
+                          {"c", "a", "d", "b"},
+                          {"b", "c", "a", "d"},
+                          Move{{3}, {0}}},
+        ProgramChangeCase{CopyDuplicate,
+                          "b",
+                          1,
+                          true,
+                          {"b", "d", "a", "c"},
+                          {"d", "a", "c", "b"},
+                          Move{{0}, {3}}},
+        ProgramChangeCase{CopyDuplicate,
+                          "b",
+                          4,
+                          false,
+                          {"d", "a", "b", "c"},
+                          {"d", "b", "a", "c"},
+                          Move{{2}, {1}}},
+        ProgramChangeCase{CopyDuplicate, "b", 7, false, {"a", "b", "c", "d"}, {"a", "b", "c", "d"}},
+        // Filing changes the list's name the favourites order reads.
+        ProgramChangeCase{FileInNewList,
+                          "a",
+                          6,
+                          false,
+                          {"c", "d", "a", "b"},
+                          {"a", "c", "d", "b"},
+                          Move{{2}, {0}}},
+        ProgramChangeCase{
+            FileInNewList, "a", 1, false, {"c", "a", "d", "b"}, {"c", "a", "d", "b"}}));
+
+TEST_F(SortControllerTest, FilingOutOfTheShownListRemovesTheRowsWithoutAMove) {
+    show(panel->displayLists.favoritesList(panel->lists.listNamed("Work")));
+    sort().selectSort(6);
+    ASSERT_EQ(shown(), (Texts{"c", "d"}));
+    int moves = 0;
+    auto watching =
+        sort().rowsWillMove().connect([&](const std::shared_ptr<MovementChange>&) { ++moves; });
+    std::vector<IndexSet> removals;
+    auto removing = queue().arrangedObjectsDidChange().connect(
+        [&](const ArrangedObjects&, const Change& change) {
+            if (change.kind() == Change::Kind::Removal) {
+                removals.push_back(change.indexSet());
+            }
+        });
+    auto zeta = addList("Zeta");
+    EXPECT_TRUE(controller->switchContents({storedText("d")}, zeta));
+    EXPECT_EQ(removals, (std::vector<IndexSet>{{1}}));
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(queue().count(), 1u);
+    restart();
+    EXPECT_EQ(shown(), (Texts{"c"}));
+    EXPECT_EQ(storedText("d")->list(), panel->lists.listNamed("Zeta"));
+}
+
 }  // namespace
 }  // namespace Quillbox::Testing
