@@ -28,7 +28,16 @@ bool isBinary(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
+using Kind = BinaryPropertyList::Kind;
+
 PropertyList::PropertyList(void* root) : root_(root, freeTree) {}
+
+PropertyList::PropertyList(std::unique_ptr<BinaryPropertyList> binary)
+    : root_(nullptr, freeTree), binary_(std::move(binary)) {}
+
+PropertyList::Node PropertyList::root() const {
+    return binary_ ? Node(binary_.get(), binary_->top()) : Node(root_.get());
+}
 
 std::optional<PropertyList> PropertyList::parse(std::span<const std::uint8_t> data) {
     if (data.empty()) {
@@ -38,6 +47,13 @@ std::optional<PropertyList> PropertyList::parse(std::span<const std::uint8_t> da
                                            : PropertyListLimits::isAcceptableText(data);
     if (!acceptable) {
         return std::nullopt;
+    }
+    if (isBinary(data)) {
+        auto binary = BinaryPropertyList::open(data);
+        if (!binary) {
+            return std::nullopt;
+        }
+        return PropertyList(std::move(binary));
     }
     plist_t root = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(data.data()),
@@ -49,13 +65,22 @@ std::optional<PropertyList> PropertyList::parse(std::span<const std::uint8_t> da
 }
 
 bool PropertyList::Node::isDictionary() const {
+    if (binary_) {
+        return binary_->kind(object_) == Kind::Dictionary;
+    }
     return typeOf(node_) == PLIST_DICT;
 }
 bool PropertyList::Node::isArray() const {
+    if (binary_) {
+        return binary_->kind(object_) == Kind::Array;
+    }
     return typeOf(node_) == PLIST_ARRAY;
 }
 
 PropertyList::Node PropertyList::Node::operator[](std::string_view key) const {
+    if (binary_) {
+        return Node(binary_, binary_->valueForKey(object_, key));
+    }
     if (!isDictionary()) {
         return {};
     }
@@ -63,10 +88,16 @@ PropertyList::Node PropertyList::Node::operator[](std::string_view key) const {
 }
 
 std::size_t PropertyList::Node::size() const {
+    if (binary_) {
+        return binary_->count(object_) * (isArray() ? 1 : 0);
+    }
     return isArray() ? plist_array_get_size(node_) : 0;
 }
 
 PropertyList::Node PropertyList::Node::operator[](std::size_t index) const {
+    if (binary_) {
+        return Node(binary_, binary_->element(object_, index));
+    }
     if (index >= size()) {
         return {};
     }
@@ -80,6 +111,12 @@ std::vector<PropertyList::Node> PropertyList::Node::elements() const {
     }
     const std::size_t count = size();
     result.reserve(count);
+    if (binary_) {
+        for (std::size_t i = 0; i < count; ++i) {
+            result.push_back(Node(binary_, binary_->element(object_, i)));
+        }
+        return result;
+    }
     // libplist finds an element by walking the array from its start unless the array has an
     // index, which it builds when something is inserted into a long array; the parser inserts
     // nothing that way. One element appended and removed again gets a long array its index, so
@@ -95,6 +132,9 @@ std::vector<PropertyList::Node> PropertyList::Node::elements() const {
 }
 
 std::optional<std::string_view> PropertyList::Node::string() const {
+    if (binary_) {
+        return binary_->string(object_);
+    }
     if (typeOf(node_) != PLIST_STRING) {
         return std::nullopt;
     }
@@ -104,6 +144,9 @@ std::optional<std::string_view> PropertyList::Node::string() const {
 }
 
 std::optional<std::span<const std::uint8_t>> PropertyList::Node::data() const {
+    if (binary_) {
+        return binary_->data(object_);
+    }
     if (typeOf(node_) != PLIST_DATA) {
         return std::nullopt;
     }
@@ -116,6 +159,17 @@ std::optional<std::span<const std::uint8_t>> PropertyList::Node::data() const {
 }
 
 std::optional<std::uint64_t> PropertyList::Node::uid() const {
+    if (binary_) {
+        if (const auto value = binary_->uid(object_)) {
+            return value;
+        }
+        if (binary_->count(object_) == 1 && isDictionary()) {
+            if (const auto number = binary_->valueForKey(object_, "CF$UID")) {
+                return binary_->integer(*number);
+            }
+        }
+        return std::nullopt;
+    }
     std::uint64_t value = 0;
     if (typeOf(node_) == PLIST_UID) {
         plist_get_uid_val(node_, &value);
@@ -132,6 +186,10 @@ std::optional<std::uint64_t> PropertyList::Node::uid() const {
 }
 
 bool PropertyList::Node::isScalar() const {
+    if (binary_) {
+        const Kind kind = binary_->kind(object_);
+        return kind == Kind::Integer || kind == Kind::Real || kind == Kind::Boolean;
+    }
     const auto type = typeOf(node_);
     return type == PLIST_UINT || type == PLIST_REAL || type == PLIST_BOOLEAN;
 }

@@ -1,7 +1,8 @@
 // PropertyList: a parsed property list (binary or XML), read through PropertyList::Node views.
 // Data passes PropertyListLimits before the parser sees it; what fails there or does not parse
-// gives no property list. Reading never throws: a node of the wrong type, a missing key or an
-// index out of range reads as an absent node, and an absent node reads as nothing.
+// gives no property list. Binary lists are read in place (BinaryPropertyList); XML ones are
+// parsed into a tree by libplist. Reading never throws: a node of the wrong type, a missing key or
+// an index out of range reads as an absent node, and an absent node reads as nothing.
 //
 // Ownership: the PropertyList owns the tree; a Node is valid while its PropertyList lives.
 // A PropertyList may move between threads but is not to be shared while it is read.
@@ -16,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/BinaryPropertyList.h"
+
 namespace Quillbox {
 
 class PropertyList {
@@ -24,7 +27,7 @@ class PropertyList {
       public:
         Node() = default;
 
-        bool exists() const { return node_ != nullptr; }
+        bool exists() const { return node_ != nullptr || binary_ != nullptr; }
         bool isDictionary() const;
         bool isArray() const;
 
@@ -50,16 +53,24 @@ class PropertyList {
       private:
         friend class PropertyList;
         explicit Node(void* node) : node_(node) {}
+        Node(const BinaryPropertyList* list, std::optional<std::uint64_t> object)
+            : binary_(object ? list : nullptr), object_(object.value_or(0)) {}
+
+        // A libplist node, or an object of a binary list.
         void* node_ = nullptr;
+        const BinaryPropertyList* binary_ = nullptr;
+        std::uint64_t object_ = 0;
     };
 
     static std::optional<PropertyList> parse(std::span<const std::uint8_t> data);
 
-    Node root() const { return Node(root_.get()); }
+    Node root() const;
 
   private:
     explicit PropertyList(void* root);
+    explicit PropertyList(std::unique_ptr<BinaryPropertyList> binary);
     std::unique_ptr<void, void (*)(void*)> root_;
+    std::unique_ptr<BinaryPropertyList> binary_;
 };
 
 }  // namespace Quillbox

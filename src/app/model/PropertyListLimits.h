@@ -1,9 +1,11 @@
 // PropertyListLimits: checks that property-list data stays within what the program is willing to
-// parse, before the parser sees it. The parser builds its trees recursively and expands shared
+// read, before a reader sees it. libplist builds its trees recursively and expands shared
 // references into copies, so nesting, a reference cycle or a small file that names one object a
 // million times would exhaust its stack or memory; any application can put such data on the
-// clipboard. The checks are iterative, bounded by kMaxNodes steps, and need no memory beyond a
-// stack of at most kMaxDepth entries per level.
+// clipboard. Binary lists, which we read in place, are held to the same bounds, so that code
+// walking what it reads is never handed a cycle or an explosion of references. The checks are
+// iterative, bounded by kMaxNodes steps, and need no memory beyond a stack of at most kMaxDepth
+// entries per level.
 #pragma once
 
 #include <cstddef>

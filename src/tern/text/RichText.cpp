@@ -5,15 +5,13 @@
 namespace Tern {
 
 void RichText::prepend(const Text& other) {
-    auto changed = std::make_shared<AttributedString>(*string_);
-    changed->insert(0, other.richText()->attributedString());
-    string_ = std::move(changed);
+    string_ = std::make_shared<const AttributedString>(
+        string_->inserting(0, other.richText()->attributedString()));
 }
 
 void RichText::append(const Text& other) {
-    auto changed = std::make_shared<AttributedString>(*string_);
-    changed->append(other.richText()->attributedString());
-    string_ = std::move(changed);
+    string_ = std::make_shared<const AttributedString>(
+        string_->inserting(string_->length(), other.richText()->attributedString()));
 }
 
 std::unique_ptr<PlainText> RichText::plainText() const {
@@ -25,13 +23,11 @@ std::unique_ptr<RichText> RichText::richText() const {
 }
 
 void RichText::replace(const TextReplacements& replacements) {
-    // Every change copies the shared string: a step that changes nothing must not.
+    // Every change makes a new string: a step that changes nothing must not.
     if (replacements.empty()) {
         return;
     }
-    auto changed = std::make_shared<AttributedString>(*string_);
-    changed->replace(replacements);
-    string_ = std::move(changed);
+    string_ = std::make_shared<const AttributedString>(string_->replacing(replacements));
 }
 
 }  // namespace Tern

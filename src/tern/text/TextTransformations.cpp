@@ -71,13 +71,69 @@ void addCaseMapping(CaseMapFunction map, uint32_t options, std::u16string_view w
     }
     TERN_ASSERT(U_SUCCESS(error), kSourcePath);
 
+    // Changes that keep their length, with the unchanged text between them, form one stretch
+    // whose new form `mapped` already holds whole: it is copied once when the stretch ends.
+    bool inStretch = false;
+    std::size_t stretchStart = 0;
+    std::size_t stretchEnd = 0;
+    std::size_t stretchDestination = 0;
+    const auto endStretch = [&] {
+        if (inStretch) {
+            addCoalesced(replacements, whole,
+                         {offset + stretchStart, stretchEnd - stretchStart,
+                          mapped.substr(stretchDestination, stretchEnd - stretchStart)});
+            inStretch = false;
+        }
+    };
     icu::Edits::Iterator change = edits.getFineChangesIterator();
     while (change.next(error)) {
+        const auto source = static_cast<std::size_t>(change.sourceIndex());
+        const auto oldLength = static_cast<std::size_t>(change.oldLength());
+        const auto destination = static_cast<std::size_t>(change.destinationIndex());
+        const auto newLength = static_cast<std::size_t>(change.newLength());
+        if (oldLength == newLength) {
+            if (!inStretch) {
+                inStretch = true;
+                stretchStart = source;
+                stretchDestination = destination;
+            }
+            stretchEnd = source + oldLength;
+            continue;
+        }
+        endStretch();
         addCoalesced(replacements, whole,
-                     {offset + static_cast<std::size_t>(change.sourceIndex()),
-                      static_cast<std::size_t>(change.oldLength()),
-                      mapped.substr(static_cast<std::size_t>(change.destinationIndex()),
-                                    static_cast<std::size_t>(change.newLength()))});
+                     {offset + source, oldLength, mapped.substr(destination, newLength)});
+    }
+    endStretch();
+}
+
+bool isASCII(std::u16string_view text) {
+    for (const char16_t character : text) {
+        if (character >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+char16_t asciiUppercase(char16_t character) {
+    return character >= u'a' && character <= u'z' ? character - u'a' + u'A' : character;
+}
+
+char16_t asciiLowercase(char16_t character) {
+    return character >= u'A' && character <= u'Z' ? character - u'A' + u'a' : character;
+}
+
+// Capitalizes the word of ASCII characters at [start, end) of `text` as the Unicode mappings do
+// (the first letter upper case, the rest lower case) without the cost of a mapping call per word.
+void addASCIICapitalization(std::u16string_view text, std::size_t start, std::size_t end,
+                            TextReplacements& replacements) {
+    for (std::size_t index = start; index < end; ++index) {
+        const char16_t mapped =
+            index == start ? asciiUppercase(text[index]) : asciiLowercase(text[index]);
+        if (mapped != text[index]) {
+            addCoalesced(replacements, text, {index, 1, std::u16string(1, mapped)});
+        }
     }
 }
 
@@ -110,7 +166,11 @@ TextReplacements capitalizeReplacements(std::u16string_view text) {
         while (index < text.size() && !isWhitespaceOrNewline(text[index])) {
             ++index;
         }
-        addCaseMapping(&titleCaseWholeWord, options, text, start, index - start, replacements);
+        if (isASCII(text.substr(start, index - start))) {
+            addASCIICapitalization(text, start, index, replacements);
+        } else {
+            addCaseMapping(&titleCaseWholeWord, options, text, start, index - start, replacements);
+        }
     }
     return replacements;
 }
@@ -142,19 +202,30 @@ TextReplacements singleLineReplacements(std::u16string_view text) {
 }
 
 TextReplacements whitespaceRemovalReplacements(std::u16string_view text) {
+    // Calls `found` with the start and end of each stretch of white space.
+    const auto forEachStretch = [text](auto&& found) {
+        std::size_t index = 0;
+        while (index < text.size()) {
+            if (!isWhitespaceOrNewline(text[index])) {
+                ++index;
+                continue;
+            }
+            const std::size_t start = index;
+            while (index < text.size() && isWhitespaceOrNewline(text[index])) {
+                ++index;
+            }
+            found(start, index);
+        }
+    };
+    // Counted first: a text of words has a stretch every few characters, and growing the list
+    // would move it several times.
+    std::size_t count = 0;
+    forEachStretch([&count](std::size_t, std::size_t) { ++count; });
     TextReplacements replacements;
-    std::size_t index = 0;
-    while (index < text.size()) {
-        if (!isWhitespaceOrNewline(text[index])) {
-            ++index;
-            continue;
-        }
-        const std::size_t start = index;
-        while (index < text.size() && isWhitespaceOrNewline(text[index])) {
-            ++index;
-        }
-        replacements.push_back({start, index - start, u""});
-    }
+    replacements.reserve(count);
+    forEachStretch([&replacements](std::size_t start, std::size_t end) {
+        replacements.push_back({start, end - start, u""});
+    });
     return replacements;
 }
 
