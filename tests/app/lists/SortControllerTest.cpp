@@ -196,6 +196,8 @@ struct ProgramChangeCase {
     Texts after;
     // The announced move, from and to; none when nothing is announced.
     std::optional<std::pair<IndexSet, IndexSet>> move;
+    // An order chosen before `tag`, which becomes its secondary order (0: none).
+    int chosenFirst = 0;
 };
 
 class ProgramChangeTest : public SortControllerTest,
@@ -203,6 +205,9 @@ class ProgramChangeTest : public SortControllerTest,
 
 TEST_P(ProgramChangeTest, MovesRowsWhereTheShownOrderReadsTheChange) {
     const auto& c = GetParam();
+    if (c.chosenFirst != 0) {
+        sort().selectSort(c.chosenFirst);
+    }
     sort().selectSort(c.tag);
     sort().reverseOrder(!c.reverse);
     ASSERT_EQ(shown(), c.before);
@@ -245,50 +250,25 @@ TEST_P(ProgramChangeTest, MovesRowsWhereTheShownOrderReadsTheChange) {
 
 using Move = std::pair<IndexSet, IndexSet>;
 using enum ProgramChangeCase::Action;
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProgramChangeTest,
-    ::testing::Values(
-        // Pasting renews the last use and counts one more use.
-        ProgramChangeCase{
-            Paste, "c", 3, false, {"b", "a", "c", "d"}, {"c", "b", "a", "d"}, Move{{2}, {0}}},
-        ProgramChangeCase{
-            Paste, "c", 3, true, {"d", "c", "a", "b"}, {"d", "a", "b", "c"}, Move{{1}, {3}}},
-        ProgramChangeCase{
-            Paste, "b", 4, false, {"d", "a", "b", "c"}, {"d", "b", "a", "c"}, Move{{2}, {1}}},
-        ProgramChangeCase{Paste, "c", 1, false, {"c", "a", "d", "b"}, {"c", "a", "d", "b"}},
-        // A rejected duplicate renews both dates; the secondary order counts too.
-        ProgramChangeCase{CopyDuplicate,
-                          "b",
-                          1,
-                          false,
-                          {"c", "a", "d", "b"},
-                          {"b", "c", "a", "d"},
-                          Move{{3}, {0}}},
-        ProgramChangeCase{CopyDuplicate,
-                          "b",
-                          1,
-                          true,
-                          {"b", "d", "a", "c"},
-                          {"d", "a", "c", "b"},
-                          Move{{0}, {3}}},
-        ProgramChangeCase{CopyDuplicate,
-                          "b",
-                          4,
-                          false,
-                          {"d", "a", "b", "c"},
-                          {"d", "b", "a", "c"},
-                          Move{{2}, {1}}},
-        ProgramChangeCase{CopyDuplicate, "b", 7, false, {"a", "b", "c", "d"}, {"a", "b", "c", "d"}},
-        // Filing changes the list's name the favourites order reads.
-        ProgramChangeCase{FileInNewList,
-                          "a",
-                          6,
-                          false,
-                          {"c", "d", "a", "b"},
-                          {"a", "c", "d", "b"},
-                          Move{{2}, {0}}},
-        ProgramChangeCase{
-            FileInNewList, "a", 1, false, {"c", "a", "d", "b"}, {"c", "a", "d", "b"}}));
+// Tag, reversed, the rows before and after, the move (from, to) if any, an order chosen before.
+const ProgramChangeCase kProgramChangeCases[] = {
+    // Pasting renews the last use and counts one more use.
+    {Paste, "c", 3, false, {"b", "a", "c", "d"}, {"c", "b", "a", "d"}, Move{{2}, {0}}, 0},
+    {Paste, "c", 3, true, {"d", "c", "a", "b"}, {"d", "a", "b", "c"}, Move{{1}, {3}}, 0},
+    {Paste, "b", 4, false, {"d", "a", "b", "c"}, {"d", "b", "a", "c"}, Move{{2}, {1}}, 0},
+    {Paste, "c", 1, false, {"c", "a", "d", "b"}, {"c", "a", "d", "b"}, std::nullopt, 0},
+    // A rejected duplicate renews both dates; the secondary order counts too. While the kept
+    // clipping moves, the rejected copy still shows in its place (the top when not reversed).
+    {CopyDuplicate, "b", 1, false, {"c", "a", "d", "b"}, {"b", "c", "a", "d"}, Move{{4}, {1}}, 0},
+    {CopyDuplicate, "b", 1, true, {"b", "d", "a", "c"}, {"d", "a", "c", "b"}, Move{{0}, {3}}, 0},
+    {CopyDuplicate, "b", 4, false, {"d", "a", "b", "c"}, {"d", "b", "a", "c"}, Move{{2}, {1}}, 0},
+    {CopyDuplicate, "b", 7, false, {"a", "b", "c", "d"}, {"a", "b", "c", "d"}, std::nullopt, 4},
+    // Filing changes the list's name the favourites order reads.
+    {FileInNewList, "a", 6, false, {"c", "d", "a", "b"}, {"a", "c", "d", "b"}, Move{{2}, {0}}, 0},
+    {FileInNewList, "a", 1, false, {"c", "a", "d", "b"}, {"c", "a", "d", "b"}, std::nullopt, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramChangeTest, ::testing::ValuesIn(kProgramChangeCases));
 
 TEST_F(SortControllerTest, FilingOutOfTheShownListRemovesTheRowsWithoutAMove) {
     show(panel->displayLists.favoritesList(panel->lists.listNamed("Work")));
