@@ -38,13 +38,14 @@ struct CommandSpec {
 const std::map<std::string, CommandSpec>& commandSpecs() {
     static const std::map<std::string, CommandSpec> specs = {
         {"list",
-         {.usage = "Usage: quillbox list [--list NAME | --unstarred | --shortcuts] [--search TEXT]\n"
-                   "                     [--app BUNDLE-ID] [--kind KIND] [--limit N] [--json]\n"
-                   "\n"
-                   "Prints the clippings of a list in its sort order: one line each with its\n"
-                   "index, kind and the first line of its name or text, or with --json one JSON\n"
-                   "array. Without a list option, the whole history.\n"
-                   "  --limit N   at most N clippings\n",
+         {.usage =
+              "Usage: quillbox list [--list NAME | --unstarred | --shortcuts] [--search TEXT]\n"
+              "                     [--app BUNDLE-ID] [--kind KIND] [--limit N] [--json]\n"
+              "\n"
+              "Prints the clippings of a list in its sort order: one line each with its\n"
+              "index, kind and the first line of its name or text, or with --json one JSON\n"
+              "array. Without a list option, the whole history.\n"
+              "  --limit N   at most N clippings\n",
           .selection = true,
           .flags = {{"--json", "json"}},
           .values = {{"--limit", "limit"}}}},
@@ -65,12 +66,13 @@ const std::map<std::string, CommandSpec>& commandSpecs() {
           .positional = Positional::One,
           .positionalKey = "clipping"}},
         {"add",
-         {.usage = "Usage: quillbox add [--type TYPE] [--name NAME] [-0] [TEXT...]\n\n"
-                   "Records the TEXTs (joined by spaces), or else standard input, as a new\n"
-                   "clipping, as if it had been copied.\n"
-                   "  --type TYPE   its type (public.utf8-plain-text by default)\n"
-                   "  --name NAME   its name\n"
-                   "  -0, --null    one clipping for each NUL-terminated record of standard input\n",
+         {.usage =
+              "Usage: quillbox add [--type TYPE] [--name NAME] [-0] [TEXT...]\n\n"
+              "Records the TEXTs (joined by spaces), or else standard input, as a new\n"
+              "clipping, as if it had been copied.\n"
+              "  --type TYPE   its type (public.utf8-plain-text by default)\n"
+              "  --name NAME   its name\n"
+              "  -0, --null    one clipping for each NUL-terminated record of standard input\n",
           .flags = {{"-0", "separated"}, {"--null", "separated"}},
           .values = {{"--type", "type"}, {"--name", "name"}},
           .positional = Positional::Any,
@@ -262,7 +264,8 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& arguments) {
             return parsed;
         }
         std::optional<std::string> attached;
-        if (auto equals = argument.find('='); argument.starts_with("--") && equals != std::string::npos) {
+        if (auto equals = argument.find('=');
+            argument.starts_with("--") && equals != std::string::npos) {
             attached = argument.substr(equals + 1);
             argument.resize(equals);
         }
@@ -270,8 +273,9 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& arguments) {
             spec.values.count(argument) != 0 ||
             (spec.selection && (argument == "--list" || argument == "--search" ||
                                 argument == "--app" || argument == "--kind"));
-        const bool isFlag = spec.flags.count(argument) != 0 ||
-                            (spec.selection && (argument == "--unstarred" || argument == "--shortcuts"));
+        const bool isFlag =
+            spec.flags.count(argument) != 0 ||
+            (spec.selection && (argument == "--unstarred" || argument == "--shortcuts"));
         if (!takesValue && !isFlag) {
             // A negative number or a lone "-" is a text or a row, not an option.
             if (name == "add" && (argument == "-" || count(argument.substr(1)))) {
@@ -316,7 +320,8 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (argument == "--limit") {
             const auto limit = count(value);
             if (!limit) {
-                return usageError(parsed.usage, "--limit needs a whole number, not \"" + value + "\"");
+                return usageError(parsed.usage,
+                                  "--limit needs a whole number, not \"" + value + "\"");
             }
             request["limit"] = *limit;
         } else {
@@ -339,8 +344,8 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& arguments) {
         case Positional::One:
         case Positional::OptionalOne:
             if (given > 1 || (given == 0 && spec.positional == Positional::One)) {
-                return usageError(parsed.usage, given == 0 ? "missing argument"
-                                                           : "too many arguments");
+                return usageError(parsed.usage,
+                                  given == 0 ? "missing argument" : "too many arguments");
             }
             if (given == 1) {
                 request[spec.positionalKey] = positionals[0];

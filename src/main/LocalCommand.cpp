@@ -101,12 +101,12 @@ std::optional<int> runLocally(const std::filesystem::path& runtimeFolder, const 
     }
 
     StoreStackError error;
-    auto coreData = CoreDataForMac::createAtURL(storePath, CoreData::StoreType::SQLite,
-                                                pasteboardModel(), runLoop, alerts, &error,
-                                                [](int) {}, &notifications);
+    auto coreData = CoreDataForMac::createAtURL(
+        storePath, CoreData::StoreType::SQLite, pasteboardModel(), runLoop, alerts, &error,
+        [](int) {}, &notifications);
     if (!coreData) {
-        return failure("the history at " + storePath + " could not be opened: " +
-                       error.description());
+        return failure("the history at " + storePath +
+                       " could not be opened: " + error.description());
     }
     CommandProcessor processor({.context = coreData->managedObjectContext(),
                                 .defaults = *defaults,

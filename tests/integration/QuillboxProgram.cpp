@@ -165,14 +165,15 @@ QuillboxProgram::CommandResult QuillboxProgram::shell(const std::string& script)
 }
 
 QuillboxProgram::CommandResult QuillboxProgram::run(const std::vector<std::string>& argv,
-                                                     const std::optional<std::string>& input) const {
+                                                    const std::optional<std::string>& input) const {
     static std::atomic<int> serial = 0;
     const auto errors = root_ / ("errors-" + std::to_string(++serial));
     auto environment = this->environment();
     environment["QUILLBOX"] = QUILLBOX_PROGRAM;
     environment["ERRORS"] = errors.string();
-    ChildProcess child(argv, ChildProcess::Options{
-                                 .environment = environment, .input = input, .captureOutput = true});
+    ChildProcess child(
+        argv,
+        ChildProcess::Options{.environment = environment, .input = input, .captureOutput = true});
     CommandResult result;
     result.out = child.output(120s);
     result.status = child.wait(120s).value_or(-1);

@@ -19,8 +19,7 @@
 namespace Quillbox {
 namespace {
 
-std::shared_ptr<PasteboardContentsList> listNamed(ObjectContext& context,
-                                                  const std::string& name) {
+std::shared_ptr<PasteboardContentsList> listNamed(ObjectContext& context, const std::string& name) {
     auto lists = context.fetch<PasteboardContentsList>(
         {.entityName = EntityName::kList,
          .predicate = Key("name") == name,

@@ -36,7 +36,7 @@ bool flag(const Json& request, const char* key) {
 std::size_t sizeOr(const Json& request, const char* key, std::size_t fallback) {
     const auto found = request.find(key);
     return found != request.end() && found->is_number_unsigned() ? found->get<std::size_t>()
-                                                                  : fallback;
+                                                                 : fallback;
 }
 
 std::unique_ptr<CommandRun> answer(std::string output) {
@@ -91,8 +91,8 @@ void CommandProcessor::setCommand(const std::string& name, Handler handler) {
 }
 
 bool CommandProcessor::changesHistory(const std::string& command) {
-    return command == "add" || command == "delete" || command == "star" ||
-           command == "unstar" || command == "import";
+    return command == "add" || command == "delete" || command == "star" || command == "unstar" ||
+           command == "import";
 }
 
 bool CommandProcessor::needsInstance(const std::string& command) {
@@ -190,8 +190,7 @@ std::unique_ptr<CommandRun> CommandProcessor::show(const Json& request) {
             return;
         }
         text += label + ": ";
-        text += value.is_string() ? terminalLine("", value.get<std::string>(), 0)
-                                  : jsonText(value);
+        text += value.is_string() ? terminalLine("", value.get<std::string>(), 0) : jsonText(value);
         text += '\n';
     };
     for (const char* key : {"uri", "name", "desc", "type", "creationDate", "lastUseDate",
@@ -243,8 +242,8 @@ std::unique_ptr<CommandRun> CommandProcessor::lists(const Json& request) {
 std::unique_ptr<CommandRun> CommandProcessor::status(const Json&) {
     auto& context = *env_.context;
     const auto total = context.count({.entityName = EntityName::kContents});
-    const auto unstarred = context.count(
-        {.entityName = EntityName::kContents, .predicate = Key("list") == Value()});
+    const auto unstarred =
+        context.count({.entityName = EntityName::kContents, .predicate = Key("list") == Value()});
     std::string text = env_.isInstance ? "Quillbox is running.\n" : "Quillbox is not running.\n";
     text += "Store: " + env_.storePath + "\n";
     text += "Clippings: " + std::to_string(total) + " (" + std::to_string(unstarred) +
@@ -282,8 +281,8 @@ std::unique_ptr<CommandRun> CommandProcessor::add(const Json& request, const std
         records.empty()) {
         throw CommandError("nothing to add: the clipping would be empty");
     }
-    const auto name = request.contains("name") ? std::optional(stringOr(request, "name"))
-                                               : std::nullopt;
+    const auto name =
+        request.contains("name") ? std::optional(stringOr(request, "name")) : std::nullopt;
     auto& context = *env_.context;
     // What the command line adds comes from no application, whatever is in front.
     const auto candidates = queue->sourceAppCandidates();
@@ -399,9 +398,8 @@ std::unique_ptr<CommandRun> CommandProcessor::copy(const Json& request) {
                     // Kept in the context for the next save.
                 }
             }
-            std::erase_if(afterPasteTimers_, [&fired](const auto& timer) {
-                return timer.get() == &fired;
-            });
+            std::erase_if(afterPasteTimers_,
+                          [&fired](const auto& timer) { return timer.get() == &fired; });
         });
     afterPasteTimers_.push_back(std::move(timer));
     return answer({});
@@ -422,7 +420,8 @@ std::unique_ptr<CommandRun> CommandProcessor::defaults(const Json& request) {
         return answer(jsonTextOf(value));
     }
     if (action == "write") {
-        const auto value = defaultsValue(stringOr(request, "valueType"), stringOr(request, "value"));
+        const auto value =
+            defaultsValue(stringOr(request, "valueType"), stringOr(request, "value"));
         if (!value) {
             throw CommandError("not a value of that type: " + stringOr(request, "value"));
         }

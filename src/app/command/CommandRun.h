@@ -40,9 +40,8 @@ class FinishedRun final : public CommandRun {
     }
     // A failure: the message on one line, exit status 2.
     static std::unique_ptr<CommandRun> failure(std::string_view message) {
-        return std::make_unique<FinishedRun>(std::string(), "quillbox: " + std::string(message) +
-                                                                "\n",
-                                             2);
+        return std::make_unique<FinishedRun>(std::string(),
+                                             "quillbox: " + std::string(message) + "\n", 2);
     }
     bool writeNext(CommandOutput& output) override {
         if (!output_.empty()) {

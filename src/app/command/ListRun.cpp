@@ -23,8 +23,8 @@ bool ListRun::writeNext(CommandOutput& output) {
     const std::size_t end = std::min(ids_.size(), next_ + kRowsPerPart);
     try {
         for (; next_ < end; ++next_) {
-            auto contents =
-                std::dynamic_pointer_cast<PasteboardContents>(context_->existingObjectWithID(ids_[next_]));
+            auto contents = std::dynamic_pointer_cast<PasteboardContents>(
+                context_->existingObjectWithID(ids_[next_]));
             if (!contents || !contents->isValid()) {
                 continue;
             }

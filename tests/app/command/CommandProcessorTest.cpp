@@ -99,9 +99,11 @@ TEST_F(CommandProcessorTest, ListsTheDisplayListInItsSortOrderWithTheFilters) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {Json::object(), Json::object(),
+        {Json::object(),
+         Json::object(),
          {"https://example.org/report", "gamma", "beta report", "alpha"}},
-        {{{"membership", "unstarred"}}, Json::object(),
+        {{{"membership", "unstarred"}},
+         Json::object(),
          {"alpha", "gamma", "https://example.org/report"}},
         {{{"membership", "list"}, {"list", "Work"}}, Json::object(), {"beta report"}},
         {{{"search", "REPORT"}}, Json::object(), {"https://example.org/report", "beta report"}},
@@ -148,8 +150,7 @@ TEST_F(CommandProcessorTest, WritesEveryFieldOfAClippingAsJson) {
               Json::parse(R"([{"types":[{"type":"public.utf8-plain-text","size":17}]}])"));
 
     // show answers the same object, by index or by uri.
-    const auto byUri =
-        run({{"command", "show"}, {"clipping", json["uri"]}, {"json", true}});
+    const auto byUri = run({{"command", "show"}, {"clipping", json["uri"]}, {"json", true}});
     ASSERT_EQ(byUri.status, 0) << byUri.err;
     EXPECT_EQ(Json::parse(byUri.out)["crc64"], json["crc64"]);
     const auto text = run({{"command", "show"}, {"clipping", "0"}});
@@ -253,8 +254,8 @@ TEST_F(CommandProcessorTest, DeleteResolvesEveryReferenceFirstAndDeletesNothingO
     EXPECT_EQ(storedTexts().size(), 3u);
 
     // Row 0 is "three"; row 2 is "one" as the rows were when the command began.
-    const auto good = run({{"command", "delete"},
-                           {"clippings", {"0", "2", two->objectID().uriRepresentation()}}});
+    const auto good = run(
+        {{"command", "delete"}, {"clippings", {"0", "2", two->objectID().uriRepresentation()}}});
     ASSERT_EQ(good.status, 0) << good.err;
     restartAll();
     EXPECT_THAT(storedTexts(), IsEmpty());
@@ -328,17 +329,19 @@ TEST_F(CommandProcessorTest, ALimitWrittenRawlyAppliesAtTheNextCopy) {
                               {"value", "2"}});
     ASSERT_EQ(written.status, 0) << written.err;
     EXPECT_EQ(storedTexts().size(), 5u);
-    EXPECT_EQ(run({{"command", "defaults"}, {"action", "read"}, {"key", "NumberUnstarredItemsToKeep"}})
-                  .out,
-              "2\n");
+    EXPECT_EQ(
+        run({{"command", "defaults"}, {"action", "read"}, {"key", "NumberUnstarredItemsToKeep"}})
+            .out,
+        "2\n");
 
     copyText("fresh");
     settle();
     EXPECT_THAT(storedTexts(), ElementsAre("fresh", "old 4"));
 
-    EXPECT_EQ(run({{"command", "defaults"}, {"action", "delete"}, {"key", "NumberUnstarredItemsToKeep"}})
-                  .status,
-              0);
+    EXPECT_EQ(
+        run({{"command", "defaults"}, {"action", "delete"}, {"key", "NumberUnstarredItemsToKeep"}})
+            .status,
+        0);
     EXPECT_TRUE(defaults.objectForKey("NumberUnstarredItemsToKeep").isNull());
 }
 
