@@ -85,7 +85,8 @@ std::optional<int> runLocally(const std::filesystem::path& runtimeFolder, const 
                                         .sounds = sounds,
                                         .pasteboard = pasteboard,
                                         .storePath = storePath,
-                                        .exit = [&failed](int) { failed = true; }});
+                                        .exit = [&failed](int) { failed = true; },
+                                        .reportsCleanUp = false});
         if (!controller.setup() || failed) {
             return failure("the history at " + storePath + " could not be opened");
         }

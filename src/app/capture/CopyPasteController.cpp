@@ -152,7 +152,11 @@ bool CopyPasteController::setup() {
     try {
         cleanupContext_ = PasteboardDBCleanup::mayCleanUpDBWithCoordinator(
             coreData_->persistentStoreCoordinator(),
-            [](const std::string& line) { printWarning("store clean-up:" + line); });
+            [reports = env_.reportsCleanUp](const std::string& line) {
+                if (reports) {
+                    printWarning("store clean-up:" + line);
+                }
+            });
     } catch (const Tern::Error& error) {
         printWarning("The store's clean-up did not start: " + error.message());
     }

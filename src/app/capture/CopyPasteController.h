@@ -64,6 +64,9 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
         // pasteboard (the desktop does, told by the X server): the poll timer then runs only
         // when the application in front changed, and an idle program is not woken.
         bool pasteboardAnnouncesChanges = false;
+        // Whether the store's clean-up reports what it found (on standard error); the command
+        // line, whose output is its answer, keeps it quiet.
+        bool reportsCleanUp = true;
     };
 
     static constexpr TimeInterval kPollInterval = 0.33;

@@ -287,16 +287,21 @@ std::unique_ptr<CommandRun> CommandProcessor::add(const Json& request, const std
     // What the command line adds comes from no application, whatever is in front.
     const auto candidates = queue->sourceAppCandidates();
     queue->setSourceAppCandidates({});
-    std::string output;
+    std::vector<std::shared_ptr<PasteboardContents>> batch;
+    const Date now = dateFromSecondsSince1970(env_.runLoop.clock().now());
     for (const auto& record : records) {
         PasteboardItem item;
         item.setData(type, ByteArray(record.begin(), record.end()));
-        const Date now = dateFromSecondsSince1970(env_.runLoop.clock().now());
         auto contents = PasteboardContents::createWithItems({item}, context, now);
         if (name) {
             contents->setName(name);
         }
-        queue->addContentsFromPasteboard(contents);
+        batch.push_back(std::move(contents));
+    }
+    // One save for the whole batch; each clipping is announced as a capture is.
+    queue->addContentsFromPasteboard(batch);
+    std::string output;
+    for (const auto& contents : batch) {
         output += contents->objectID().uriRepresentation() + "\n";
     }
     queue->setSourceAppCandidates(candidates);

@@ -236,11 +236,22 @@ TEST_F(CommandProcessorTest, AddWithSeparatedRecordsMakesOneClippingEach) {
     restartAll();
     EXPECT_EQ(storedTexts().size(), 3u);
 
+    // A batch larger than the history limit keeps its newest records.
+    defaults.setInteger(4, "NumberUnstarredItemsToKeep");
+    ASSERT_EQ(
+        run({{"command", "add"}, {"separated", true}}, std::string("four\0five\0six", 14)).status,
+        0);
+    restartAll();
+    EXPECT_EQ(storedTexts().size(), 4u);
+    EXPECT_EQ(storedText("one"), nullptr);
+    EXPECT_EQ(storedText("two"), nullptr);
+    EXPECT_NE(storedText("six"), nullptr);
+
     // Nothing, or an empty record among others, adds nothing at all.
     EXPECT_EQ(run({{"command", "add"}}, "").status, 2);
     EXPECT_EQ(run({{"command", "add"}, {"separated", true}}, std::string("a\0\0b", 4)).status, 2);
     restartAll();
-    EXPECT_EQ(storedTexts().size(), 3u);
+    EXPECT_EQ(storedTexts().size(), 4u);
 }
 
 TEST_F(CommandProcessorTest, DeleteResolvesEveryReferenceFirstAndDeletesNothingOnABadOne) {
