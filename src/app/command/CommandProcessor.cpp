@@ -35,8 +35,11 @@ bool flag(const Json& request, const char* key) {
 
 std::size_t sizeOr(const Json& request, const char* key, std::size_t fallback) {
     const auto found = request.find(key);
-    return found != request.end() && found->is_number_unsigned() ? found->get<std::size_t>()
-                                                                 : fallback;
+    // Parsed JSON holds a count as unsigned; one built in code may hold it as signed.
+    if (found == request.end() || !found->is_number_integer() || found->get<std::int64_t>() < 0) {
+        return fallback;
+    }
+    return found->get<std::size_t>();
 }
 
 std::unique_ptr<CommandRun> answer(std::string output) {
