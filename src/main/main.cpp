@@ -2,26 +2,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+#include <vector>
+
 #include "linux/app/DesktopApplication.h"
 #include "linux/qt/TerminationSignals.h"
+#include "main/CommandLine.h"
+#include "main/CommandMain.h"
 
 namespace {
 
-constexpr const char* usage =
-    "Usage: quillbox [--version] [--help]\n"
-    "\n"
-    "Quillbox records everything you copy into a history that you can search, file in lists\n"
-    "and paste from. Started without arguments, it runs the application.\n"
-    "\n"
-    "Options:\n"
-    "  --version   print the version and exit\n"
-    "  --help      print this help and exit\n";
-
-// The command line's words. None exist yet; each will talk to the running instance.
 int runCommand(int argc, char** argv) {
-    (void)argc;
-    std::fprintf(stderr, "quillbox: unknown command '%s'\n\n%s", argv[1], usage);
-    return 2;
+    return Quillbox::runCommandLine(std::vector<std::string>(argv + 1, argv + argc));
 }
 
 }  // namespace
@@ -41,11 +33,12 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(usage, stdout);
+            std::fputs(Quillbox::programUsage().c_str(), stdout);
             return 0;
         }
-        std::fprintf(stderr, "quillbox: unknown option '%s'\n\n%s", argv[i], usage);
-        return 2;
+        std::fprintf(stderr, "quillbox: unknown option '%s'\n\n%s", argv[i],
+                     Quillbox::programUsage().c_str());
+        return 1;
     }
     return 0;
 }

@@ -67,6 +67,9 @@ class UserDefaults {
     std::optional<PropertyListValue::Array> arrayForKey(std::string_view key) const;
     std::optional<PropertyListValue::Dictionary> dictionaryForKey(std::string_view key) const;
 
+    // What the program or the user set (the registered defaults left out), as saved.
+    const PropertyListValue::Dictionary& persistentDomain() const { return persistent_; }
+
     // Sets the persistent value of `key`; a null value removes it.
     void setObject(PropertyListValue value, std::string_view key);
     void setBool(bool value, std::string_view key) { setObject(value, key); }

@@ -4,7 +4,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -144,6 +147,39 @@ bool QuillboxProgram::waitForClippings(std::size_t count) const {
 std::string QuillboxProgram::integrityCheck() const {
     const auto rows = query(storePath(), "PRAGMA integrity_check");
     return rows.empty() ? "(no answer)" : rows[0][0];
+}
+
+QuillboxProgram::CommandResult QuillboxProgram::command(
+    const std::vector<std::string>& arguments, const std::optional<std::string>& input) const {
+    std::string script = "exec \"$QUILLBOX\"";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        script += " \"${" + std::to_string(i + 1) + "}\"";
+    }
+    std::vector<std::string> argv = {"sh", "-c", script + " 2>\"$ERRORS\"", "sh"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return run(argv, input);
+}
+
+QuillboxProgram::CommandResult QuillboxProgram::shell(const std::string& script) const {
+    return run({"sh", "-c", "{ " + script + "; } 2>\"$ERRORS\""}, std::nullopt);
+}
+
+QuillboxProgram::CommandResult QuillboxProgram::run(const std::vector<std::string>& argv,
+                                                    const std::optional<std::string>& input) const {
+    static std::atomic<int> serial = 0;
+    const auto errors = root_ / ("errors-" + std::to_string(++serial));
+    auto environment = this->environment();
+    environment["QUILLBOX"] = QUILLBOX_PROGRAM;
+    environment["ERRORS"] = errors.string();
+    ChildProcess child(
+        argv,
+        ChildProcess::Options{.environment = environment, .input = input, .captureOutput = true});
+    CommandResult result;
+    result.out = child.output(120s);
+    result.status = child.wait(120s).value_or(-1);
+    std::ifstream file(errors, std::ios::binary);
+    result.err.assign(std::istreambuf_iterator<char>(file), {});
+    return result;
 }
 
 void QuillboxProgram::xclipCopy(const std::string& target, const std::string& data) {

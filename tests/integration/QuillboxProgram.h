@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,26 @@ class QuillboxProgram {
     bool waitForClippings(std::size_t count) const;
     std::string integrityCheck() const;
 
+    // Runs `quillbox ARGUMENTS...` as the command line in the program's session, with `input` on
+    // its standard input, to its end.
+    struct CommandResult {
+        int status = -1;
+        std::string out;
+        std::string err;
+    };
+    CommandResult command(const std::vector<std::string>& arguments,
+                          const std::optional<std::string>& input = std::nullopt) const;
+    // Runs a shell command line in the program's session ("$QUILLBOX" is the program); its output.
+    CommandResult shell(const std::string& script) const;
+
     // Copies `data` as `target` with xclip, which keeps owning the clipboard until someone else
     // takes it or the test ends.
     void xclipCopy(const std::string& target, const std::string& data);
 
   private:
+    CommandResult run(const std::vector<std::string>& argv,
+                      const std::optional<std::string>& input) const;
+
     XvfbDisplay display_;
     std::filesystem::path root_;
     std::unique_ptr<ChildProcess> process_;

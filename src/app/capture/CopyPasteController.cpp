@@ -152,7 +152,11 @@ bool CopyPasteController::setup() {
     try {
         cleanupContext_ = PasteboardDBCleanup::mayCleanUpDBWithCoordinator(
             coreData_->persistentStoreCoordinator(),
-            [](const std::string& line) { printWarning("store clean-up:" + line); });
+            [reports = env_.reportsCleanUp](const std::string& line) {
+                if (reports) {
+                    printWarning("store clean-up:" + line);
+                }
+            });
     } catch (const Tern::Error& error) {
         printWarning("The store's clean-up did not start: " + error.message());
     }
@@ -277,6 +281,12 @@ void CopyPasteController::setNumberUnstarredItemsToKeep(std::int64_t limit) {
     if (limit < previous) {
         keepAtMaximum(limit);
     }
+}
+
+bool CopyPasteController::assignContents(const std::shared_ptr<PasteboardContents>& contents,
+                                         const std::shared_ptr<PasteboardContentsList>& list) {
+    contents->setList(list);
+    return true;
 }
 
 std::optional<std::size_t> CopyPasteController::countInList(

@@ -65,6 +65,9 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
         // pasteboard (the desktop does, told by the X server): the poll timer then runs only
         // when the application in front changed, and an idle program is not woken.
         bool pasteboardAnnouncesChanges = false;
+        // Whether the store's clean-up reports what it found (on standard error); the command
+        // line, whose output is its answer, keeps it quiet.
+        bool reportsCleanUp = true;
     };
 
     static constexpr TimeInterval kPollInterval = 0.33;
@@ -129,6 +132,11 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
     void mayDeleteMostRecentlyCreatedItemsInMOC(ObjectContext& context);
     // The clippings filed in `list` (none: the unstarred ones); none when the count failed.
     std::optional<std::size_t> countInList(const std::shared_ptr<PasteboardContentsList>& list);
+
+    // Filing: files the clipping in `list` (none: unstars it), leaving its previous list. Does not
+    // save. Answers whether the clipping was filed (always, today).
+    bool assignContents(const std::shared_ptr<PasteboardContents>& contents,
+                        const std::shared_ptr<PasteboardContentsList>& list);
 
     // Capture.
     std::shared_ptr<PasteboardContents> duplicateOf(const std::shared_ptr<PasteboardContents>& p);

@@ -225,18 +225,34 @@ void PasteboardContentsQueue::discard(const ContentsPtr& contents, const Content
 
 // Step D.
 void PasteboardContentsQueue::addContentsFromPasteboard(const ContentsPtr& contents) {
-    if (auto candidate = pickSourceAppFromCandidates()) {
-        auto application = PasteboardContentsApp::findOrCreateApplication(*candidate, *context());
-        contents->setApplication(application);
-        notifyObservers(
-            [&](auto& observer) { observer.actionBeforeAddingApplication(application); });
+    addContentsFromPasteboard(std::vector<ContentsPtr>{contents});
+}
+
+void PasteboardContentsQueue::addContentsFromPasteboard(const std::vector<ContentsPtr>& batch) {
+    if (batch.empty()) {
+        return;
     }
-    notifyObservers(
-        [&](auto& observer) { observer.actionBeforeAddingContentsFromPasteboard(contents); });
-    setCurrentPasteboardObjects(std::vector<ContentsPtr>{contents}, false);
+    for (const auto& contents : batch) {
+        if (auto candidate = pickSourceAppFromCandidates()) {
+            auto application =
+                PasteboardContentsApp::findOrCreateApplication(*candidate, *context());
+            contents->setApplication(application);
+            notifyObservers(
+                [&](auto& observer) { observer.actionBeforeAddingApplication(application); });
+        }
+        notifyObservers(
+            [&](auto& observer) { observer.actionBeforeAddingContentsFromPasteboard(contents); });
+    }
+    setCurrentPasteboardObjects(std::vector<ContentsPtr>{batch.back()}, false);
     saveIgnoringErrors(*context());
-    notifyObservers(
-        [&](auto& observer) { observer.actionAfterAddingContentsFromPasteboard(contents); });
+    for (const auto& contents : batch) {
+        // The history limit applied after an earlier one may have taken a later one already.
+        if (contents->isDeleted() || !contents->context()) {
+            continue;
+        }
+        notifyObservers(
+            [&](auto& observer) { observer.actionAfterAddingContentsFromPasteboard(contents); });
+    }
 }
 
 // Step E.

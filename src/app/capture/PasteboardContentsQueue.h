@@ -106,6 +106,9 @@ class PasteboardContentsQueue : public ArrayController {
     // Inserted and not saved yet.
     static bool newContents(const PasteboardContents& contents) { return contents.isInserted(); }
     void addContentsFromPasteboard(const ContentsPtr& contents);
+    // Stores several new clippings at once, each announced as addContentsFromPasteboard announces
+    // it, in one save; the last becomes the current pasteboard object.
+    void addContentsFromPasteboard(const std::vector<ContentsPtr>& batch);
     bool showsContents(PasteboardContents& contents);
     PasteboardContentsReader& reader() { return reader_; }
     Tern::MacClipboard* clipboard() const { return clipboard_; }

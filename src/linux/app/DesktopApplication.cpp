@@ -15,11 +15,13 @@
 #include "app/capture/AppDelegate.h"
 #include "app/capture/ApplicationPeers.h"
 #include "app/capture/CopyPasteController.h"
+#include "app/command/CommandProcessor.h"
 #include "app/model/DefaultStorePath.h"
 #include "linux/http/CurlHttpClient.h"
 #include "linux/qt/QtAlertPresenter.h"
 #include "linux/qt/QtRunLoop.h"
 #include "linux/qt/TerminationSignals.h"
+#include "linux/session/CommandServer.h"
 #include "linux/session/SingleInstanceLock.h"
 #include "linux/sound/CanberraSoundPlayer.h"
 #include "linux/x11/X11Pasteboard.h"
@@ -88,8 +90,9 @@ int runDesktopApplication(int argc, char** argv) {
     }
 
     std::unique_ptr<SingleInstanceLock> lock;
+    const auto runtimeFolder = SingleInstanceLock::runtimeFolder();
     try {
-        lock = SingleInstanceLock::acquire(SingleInstanceLock::runtimeFolder());
+        lock = SingleInstanceLock::acquire(runtimeFolder);
     } catch (const Tern::Error& error) {
         printWarning(error.message());
         return 1;
@@ -185,6 +188,8 @@ int runDesktopApplication(int argc, char** argv) {
     };
     TerminationSignals terminationSignals([&](int) { runLoop.post([&] { quit(); }); });
 
+    std::unique_ptr<CommandProcessor> commands;
+    std::unique_ptr<CommandServer> commandServer;
     int status = 0;
     runLoop.post([&] {
         if (!delegate.applicationDidFinishLaunching()) {
@@ -192,11 +197,30 @@ int runDesktopApplication(int argc, char** argv) {
             QApplication::exit(1);
             return;
         }
+        // The command line is answered once the history is ready.
+        commands = std::make_unique<CommandProcessor>(
+            CommandProcessor::Environment{.context = controller.coreData()->managedObjectContext(),
+                                          .defaults = *defaults,
+                                          .runLoop = runLoop,
+                                          .core = &controller,
+                                          .isInstance = true,
+                                          .storePath = defaultStorePath(),
+                                          .quit = [&] { quit(); }});
+        try {
+            commandServer = std::make_unique<CommandServer>(
+                runtimeFolder, [&](const nlohmann::ordered_json& request, const std::string& data) {
+                    return commands->start(request, data);
+                });
+        } catch (const Tern::Error& error) {
+            printWarning(error.message() + "; the command line cannot reach this instance");
+        }
         // For whoever started us (scripts, the integration tests): copies count from here on.
         std::puts("quillbox: recording the clipboard");
         std::fflush(stdout);
     });
     const int loopStatus = QApplication::exec();
+    commandServer.reset();
+    commands.reset();
     Tern::Async::MainRunQueue::setPoster(nullptr);
     return status != 0 ? status : loopStatus;
 }
