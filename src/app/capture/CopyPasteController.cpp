@@ -283,12 +283,6 @@ void CopyPasteController::setNumberUnstarredItemsToKeep(std::int64_t limit) {
     }
 }
 
-bool CopyPasteController::assignContents(const std::shared_ptr<PasteboardContents>& contents,
-                                         const std::shared_ptr<PasteboardContentsList>& list) {
-    contents->setList(list);
-    return true;
-}
-
 std::optional<std::size_t> CopyPasteController::countInList(
     const std::shared_ptr<PasteboardContentsList>& list) {
     try {

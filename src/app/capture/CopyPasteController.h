@@ -133,11 +133,6 @@ class CopyPasteController final : public PasteboardContentsQueueObserver {
     // The clippings filed in `list` (none: the unstarred ones); none when the count failed.
     std::optional<std::size_t> countInList(const std::shared_ptr<PasteboardContentsList>& list);
 
-    // Filing: files the clipping in `list` (none: unstars it), leaving its previous list. Does not
-    // save. Answers whether the clipping was filed (always, today).
-    bool assignContents(const std::shared_ptr<PasteboardContents>& contents,
-                        const std::shared_ptr<PasteboardContentsList>& list);
-
     // Capture.
     std::shared_ptr<PasteboardContents> duplicateOf(const std::shared_ptr<PasteboardContents>& p);
     PropertyListValue::Dictionary appSpecificClippingDataTypes() const;
