@@ -54,7 +54,6 @@ void RemoteChangeIntegrator::integrate(RemoteSiteClient& client) {
         std::optional<Error> failure;
         changeLog_.inTransaction([&] {
             while (next && done.size() < kChangesPerTransaction) {
-                wroteNewObject_ = false;
                 try {
                     changeLog_.inTransaction([&] { integrateChange(*next); });
                 } catch (const Error& error) {
@@ -70,9 +69,6 @@ void RemoteChangeIntegrator::integrate(RemoteSiteClient& client) {
                 }
                 done.push_back(std::move(*next));
                 next = sequencer.nextChange();
-                if (wroteNewObject_) {
-                    break;
-                }
             }
         });
         removeFromDownloadLog(downloadLog, done);
@@ -125,7 +121,7 @@ void RemoteChangeIntegrator::integrateChange(Change& remote) {
 
 void RemoteChangeIntegrator::addNewChange(Change& remote) {
     if (!remote.isTombstone()) {
-        remote.setLocalDataID(writeAppData(remote, ""));
+        remote.setLocalDataID(appData_.writeAppData(*remote.serializedData(), ""));
     }
     localChangeManager_.addChange(remote);
 }
@@ -137,16 +133,10 @@ void RemoteChangeIntegrator::overwriteChange(const Change& local, Change& remote
         }
         remote.setLocalDataID("");
     } else {
-        remote.setLocalDataID(
-            writeAppData(remote, local.isTombstone() ? std::string() : local.localDataID()));
+        remote.setLocalDataID(appData_.writeAppData(
+            *remote.serializedData(), local.isTombstone() ? std::string() : local.localDataID()));
     }
     localChangeManager_.replaceDataChange(local, remote);
-}
-
-std::string RemoteChangeIntegrator::writeAppData(const Change& remote,
-                                                 const std::string& localDataID) {
-    wroteNewObject_ = wroteNewObject_ || localDataID.empty();
-    return appData_.writeAppData(*remote.serializedData(), localDataID);
 }
 
 bool RemoteChangeIntegrator::remoteWins(const Change& local, const Change& remote) {

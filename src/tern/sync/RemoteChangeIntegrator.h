@@ -7,12 +7,9 @@
 // Changes are integrated in groups of at most 500 per transaction of the change log, each change
 // in a nested scope of its own, and leave the download log only once their group is committed; a
 // crash in between makes the next integration meet them again, which is harmless since a change
-// the log's clock covers is dropped. A change that writes a new object into the app's data ends
-// its group: rolled back by a crash, its log row would be gone while the object stays, and the
-// object's next local edit would find no change to replace. A change that fails is retried by the
-// engine's next pass; one that fails again within the same sync is set aside (left in the download
-// log for the next sync, logged) so that it does not hold up the others. Changes of unknown types
-// are dropped.
+// the log's clock covers is dropped. A change that fails is retried by the engine's next pass; one
+// that fails again within the same sync is set aside (left in the download log for the next sync,
+// logged) so that it does not hold up the others. Changes of unknown types are dropped.
 //
 // Holds references to the app data, the change log, the local change manager and the time
 // manager, which must outlive it. Synchronous; throws Tern::Error. Prints its trace to standard
@@ -49,8 +46,6 @@ class RemoteChangeIntegrator {
     void addNewChange(Change& remote);
     void overwriteChange(const Change& local, Change& remote);
     void resolveConflict(Change& local, Change& remote);
-    // Writes the remote payload into the app's data (a new object when `localDataID` is empty).
-    std::string writeAppData(const Change& remote, const std::string& localDataID);
     // Whether the remote version wins a conflict.
     bool remoteWins(const Change& local, const Change& remote);
 
@@ -60,8 +55,6 @@ class RemoteChangeIntegrator {
     TimeManager& timeManager_;
     // Failures per remote change (by creator time) in the current sync.
     std::map<std::string, int> failures_;
-    // Whether the change being integrated wrote a new object into the app's data.
-    bool wroteNewObject_ = false;
 };
 
 }  // namespace Tern::Sync

@@ -163,36 +163,6 @@ TEST_F(RemoteChangeIntegratorTest, ANewRemoteItemFindsTheObjectAnEarlierAttemptM
     EXPECT_EQ(contentOf("G1"), "key|second");
 }
 
-// A crash in the middle of a group of changes keeps the record of an object that an earlier change
-// of the group wrote into the app's data; otherwise the object's next local edit could not be
-// logged.
-TEST_F(RemoteChangeIntegratorTest, AWrittenObjectIsRecordedBeforeTheNextChangeIsIntegrated) {
-    struct Crash {};
-    class CrashingAppData final : public Tern::Sync::MemoryAppData {
-      public:
-        std::string writeAppData(const Tern::Bytes& payload, const std::string& id) override {
-            if (++writes_ == 2) {
-                throw Crash{};
-            }
-            return MemoryAppData::writeAppData(payload, id);
-        }
-
-      private:
-        int writes_ = 0;
-    };
-    CrashingAppData appData;
-    Tern::Sync::RemoteChangeIntegrator integrator(appData, log_, manager_, time_);
-    remoteData("R", 1, "G1", "k1|first", 10);
-    remoteData("R", 2, "G2", "k2|second", 10);
-    EXPECT_THROW(integrator.integrate(client_), Crash);
-
-    Tern::Sync::ChangeLog reopened(folder_.file("ChangeLog.db"));
-    bool tombstone = false;
-    ASSERT_EQ(appData.objects().size(), 1u);
-    EXPECT_EQ(reopened.localIDFromGlobalDataID("G1", tombstone), appData.objects().begin()->first);
-    EXPECT_EQ(reopened.localIDFromGlobalDataID("G2", tombstone), std::nullopt);
-}
-
 TEST_F(RemoteChangeIntegratorTest, ChangesOfUnknownTypesAreDroppedAndTheOthersIntegrated) {
     client_.downloadLog().insertChange(
         Change(static_cast<Change::Type>(9), "R", 1, VectorClock(), 0, "", "", false, nullptr));
