@@ -24,7 +24,7 @@ constexpr char kSelectionHelp[] =
 
 enum class Positional { None, One, OneOrMore, Any, OptionalOne };
 
-struct CommandSpec {
+struct CommandSyntax {
     const char* usage;
     bool selection = false;
     // star: --list names the list to file into, not the rows to count.
@@ -35,8 +35,8 @@ struct CommandSpec {
     const char* positionalKey = "";
 };
 
-const std::map<std::string, CommandSpec>& commandSpecs() {
-    static const std::map<std::string, CommandSpec> specs = {
+const std::map<std::string, CommandSyntax>& commandSyntaxes() {
+    static const std::map<std::string, CommandSyntax> syntaxes = {
         {"list",
          {.usage =
               "Usage: quillbox list [--list NAME | --unstarred | --shortcuts] [--search TEXT]\n"
@@ -120,7 +120,7 @@ const std::map<std::string, CommandSpec>& commandSpecs() {
           .positional = Positional::One,
           .positionalKey = "file"}},
     };
-    return specs;
+    return syntaxes;
 }
 
 constexpr char kDefaultsUsage[] =
@@ -232,14 +232,14 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& arguments) {
     if (name == "defaults") {
         return parseDefaults(arguments);
     }
-    const auto found = commandSpecs().find(name);
-    if (found == commandSpecs().end()) {
+    const auto found = commandSyntaxes().find(name);
+    if (found == commandSyntaxes().end()) {
         return usageError(programUsage(), "unknown command \"" + name + "\"");
     }
-    const CommandSpec& spec = found->second;
+    const CommandSyntax& syntax = found->second;
     ParsedCommand parsed;
-    parsed.usage = spec.usage;
-    if (spec.selection) {
+    parsed.usage = syntax.usage;
+    if (syntax.selection) {
         parsed.usage += "\n";
         parsed.usage += kSelectionHelp;
     }
@@ -270,12 +270,12 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& arguments) {
             argument.resize(equals);
         }
         const bool takesValue =
-            spec.values.count(argument) != 0 ||
-            (spec.selection && (argument == "--list" || argument == "--search" ||
-                                argument == "--app" || argument == "--kind"));
+            syntax.values.count(argument) != 0 ||
+            (syntax.selection && (argument == "--list" || argument == "--search" ||
+                                  argument == "--app" || argument == "--kind"));
         const bool isFlag =
-            spec.flags.count(argument) != 0 ||
-            (spec.selection && (argument == "--unstarred" || argument == "--shortcuts"));
+            syntax.flags.count(argument) != 0 ||
+            (syntax.selection && (argument == "--unstarred" || argument == "--shortcuts"));
         if (!takesValue && !isFlag) {
             // A negative number or a lone "-" is a text or a row, not an option.
             if (name == "add" && (argument == "-" || count(argument.substr(1)))) {
@@ -292,7 +292,7 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& arguments) {
                 selection["membership"] = argument.substr(2);
                 ++memberships;
             } else {
-                request[spec.flags.at(argument)] = true;
+                request[syntax.flags.at(argument)] = true;
             }
             continue;
         }
@@ -300,7 +300,7 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& arguments) {
             return usageError(parsed.usage, argument + " needs a value");
         }
         const std::string value = attached ? *attached : arguments[++i];
-        if (argument == "--list" && spec.listIsTarget) {
+        if (argument == "--list" && syntax.listIsTarget) {
             request["list"] = value;
         } else if (argument == "--list") {
             selection["membership"] = "list";
@@ -325,7 +325,7 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& arguments) {
             }
             request["limit"] = *limit;
         } else {
-            request[spec.values.at(argument)] = value;
+            request[syntax.values.at(argument)] = value;
         }
     }
     if (memberships > 1) {
@@ -335,7 +335,7 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& arguments) {
         request["selection"] = selection;
     }
     const std::size_t given = positionals.size();
-    switch (spec.positional) {
+    switch (syntax.positional) {
         case Positional::None:
             if (given != 0) {
                 return usageError(parsed.usage, "unexpected argument \"" + positionals[0] + "\"");
@@ -343,22 +343,22 @@ ParsedCommand parseCommandLine(const std::vector<std::string>& arguments) {
             break;
         case Positional::One:
         case Positional::OptionalOne:
-            if (given > 1 || (given == 0 && spec.positional == Positional::One)) {
+            if (given > 1 || (given == 0 && syntax.positional == Positional::One)) {
                 return usageError(parsed.usage,
                                   given == 0 ? "missing argument" : "too many arguments");
             }
             if (given == 1) {
-                request[spec.positionalKey] = positionals[0];
+                request[syntax.positionalKey] = positionals[0];
             }
             break;
         case Positional::OneOrMore:
             if (given == 0) {
                 return usageError(parsed.usage, "missing argument");
             }
-            request[spec.positionalKey] = positionals;
+            request[syntax.positionalKey] = positionals;
             break;
         case Positional::Any:
-            request[spec.positionalKey] = positionals;
+            request[syntax.positionalKey] = positionals;
             break;
     }
     if (name == "add") {
