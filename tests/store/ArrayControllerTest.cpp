@@ -158,28 +158,31 @@ TEST_F(ArrayControllerTest, RearrangingJudgesTheContentAgainAndDropsDeletedObjec
     EXPECT_TRUE(controller->unarrangedContent().empty());
 }
 
+// Places are remembered before a sort change either by object or by index (n2 is at 1 and n5 at
+// 4; 99 is past the end and ignored). Everything after the new first row then moves on by one, so
+// n5's remembered place holds n4 and must not be trusted.
 TEST_F(ArrayControllerTest, PlacesRememberedBeforeASortChangeAreTrustedOnlyWhileTheyHold) {
-    controller->fetch();
-    controller->willChangeSortValues(objects({"n2", "n5"}));
-    // Everything after the new first row moves on by one: n5's remembered place now holds n4.
-    controller->addObjects({newNote("n0", 0)});
-    context->save();
-    notes["n2"]->setValue("count", 10);
-    notes["n5"]->setValue("count", -1);
-    controller->rearrangeObjects();
-    EXPECT_EQ(arranged(), (Titles{"n5", "n0", "n1", "n3", "n4", "n6", "n2"}));
-}
-
-TEST_F(ArrayControllerTest, PlacesGivenByIndexAreTrustedOnlyWhileTheyHold) {
-    controller->fetch();
-    // n2 is at 1 and n5 at 4; 99 is past the end and ignored.
-    controller->willChangeSortValuesAt(IndexSet{1, 4, 99});
-    controller->addObjects({newNote("n0", 0)});
-    context->save();
-    notes["n2"]->setValue("count", 10);
-    notes["n5"]->setValue("count", -1);
-    controller->rearrangeObjects();
-    EXPECT_EQ(arranged(), (Titles{"n5", "n0", "n1", "n3", "n4", "n6", "n2"}));
+    const std::vector<std::pair<const char*, std::function<void()>>> rememberings = {
+        {"by object",
+         [&] {
+             controller->willChangeSortValues(objects({"n2", "n5"}));
+         }},
+        {"by index",
+         [&] {
+             controller->willChangeSortValuesAt(IndexSet{1, 4, 99});
+         }},
+    };
+    for (const auto& [how, remember] : rememberings) {
+        openStore(std::string("Notes remembered ") + how + ".storedata");
+        controller->fetch();
+        remember();
+        controller->addObjects({newNote("n0", 0)});
+        context->save();
+        notes["n2"]->setValue("count", 10);
+        notes["n5"]->setValue("count", -1);
+        controller->rearrangeObjects();
+        EXPECT_EQ(arranged(), (Titles{"n5", "n0", "n1", "n3", "n4", "n6", "n2"})) << how;
+    }
 }
 
 // Many changed rows at once, as a drop or a batch of edits makes them: moved together into one
